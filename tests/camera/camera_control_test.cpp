@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "camera/camera_control.h"
+
+namespace {
+
+const std::string LOWER_ID = "0123456789abcdef0123456789abcdef";
+const std::string UPPER_ID = "0123456789ABCDEF0123456789ABCDEF";
+const std::string CAMERA_NAME = "HOST (VANTREL - Viewport [camera:" + LOWER_ID + "])";
+
+std::wstring PathFor(const std::string& identifier) {
+    return CAMERA_MAILSLOT_PREFIX + std::wstring(identifier.begin(), identifier.end());
+}
+
+struct HostCase {
+    const char* url;
+    const char* host;
+};
+
+class CameraUdpHosts : public testing::TestWithParam<HostCase> {};
+
+TEST_P(CameraUdpHosts, AreTheTextBeforeTheFirstStopAfterTheScheme) {
+    const HostCase& c = GetParam();
+    EXPECT_EQ(CameraUdpHost(c.url), c.host) << '"' << c.url << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls,
+                         CameraUdpHosts,
+                         testing::Values(HostCase{"192.168.1.20:80", "192.168.1.20"},
+                                         HostCase{"ndi://192.168.1.20:5961/stream?x=1", "192.168.1.20"},
+                                         HostCase{"10.0.0.5,10.0.0.6", "10.0.0.5"},
+                                         HostCase{"10.0.0.7", "10.0.0.7"},
+                                         HostCase{"10.0.0.8/path", "10.0.0.8"},
+                                         HostCase{"[fe80::1]:5960", "[fe80"},
+                                         HostCase{"udp://[::1]:5960", "["},
+                                         HostCase{"studio-pc:5960", "studio-pc"},
+                                         HostCase{"a://b://c", "b"},
+                                         HostCase{":5960", ""},
+                                         HostCase{",10.0.0.5", ""},
+                                         HostCase{"://", ""},
+                                         HostCase{"", ""}));
+
+struct PathCase {
+    const char* what;
+    std::string name;
+    std::wstring path;
+};
+
+class CameraMailslotPaths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(CameraMailslotPaths, NeedTheViewportMarkerAndAValidIdentifier) {
+    const PathCase& c = GetParam();
+    EXPECT_EQ(CameraMailslotPath(c.name), c.path) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names,
+    CameraMailslotPaths,
+    testing::Values(
+        PathCase{"marker before the tag", "VANTREL - Viewport [camera:" + LOWER_ID + "]", PathFor(LOWER_ID)},
+        PathCase{"marker after the tag", "Cam [camera:" + LOWER_ID + "] VANTREL - Viewport", PathFor(LOWER_ID)},
+        PathCase{"upper case kept", "VANTREL - Viewport [camera:" + UPPER_ID + "]", PathFor(UPPER_ID)},
+        PathCase{"mixed case kept", "VANTREL - Viewport [camera:AbCdEf" + LOWER_ID.substr(6) + "] [port:80]",
+                 PathFor("AbCdEf" + LOWER_ID.substr(6))},
+        PathCase{"no viewport marker", "VANTREL - Output [camera:" + LOWER_ID + "]", L""},
+        PathCase{"marker in other case", "VANTREL - viewport [camera:" + LOWER_ID + "]", L""},
+        PathCase{"malformed identifier", "VANTREL - Viewport [camera:" + LOWER_ID.substr(1) + "]", L""},
+        PathCase{"no camera tag", "VANTREL - Viewport [port:80]", L""},
+        PathCase{"empty name", "", L""}),
+    [](const testing::TestParamInfo<PathCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(CameraMailslotPaths, HaveSixtyCharactersUnderTheLocalMailslotPrefix) {
+    const std::wstring path = CameraMailslotPath(CAMERA_NAME);
+    EXPECT_EQ(path.size(), 60u);
+    EXPECT_EQ(path.substr(0, 28), L"\\\\.\\mailslot\\VANTREL.Camera.");
+}
+
+constexpr int64_t NOW = 5000000000000;  // any steady-clock reading
+
+struct AvailabilityCase {
+    const char* what;
+    bool hasFrame;
+    int64_t ageNs;
+    std::string name;
+    bool available;
+};
+
+class CameraAvailability : public testing::TestWithParam<AvailabilityCase> {};
+
+TEST_P(CameraAvailability, NeedsAFreshFrameFromACameraViewport) {
+    const AvailabilityCase& c = GetParam();
+    ReceiverState state;
+    state.connectedName = c.name;
+    state.connectedUrl = "192.168.1.20:5960";
+    if (c.hasFrame) {
+        auto frame = std::make_shared<VideoFrame>();
+        frame->receivedAt = NOW - c.ageNs;
+        state.frame = frame;
+    }
+    EXPECT_EQ(CameraControlAvailableAt(state, NOW), c.available) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States,
+    CameraAvailability,
+    testing::Values(AvailabilityCase{"no frame", false, 0, CAMERA_NAME, false},
+                    AvailabilityCase{"frame just received", true, 0, CAMERA_NAME, true},
+                    AvailabilityCase{"frame 1.999 s old", true, 1999000000, CAMERA_NAME, true},
+                    AvailabilityCase{"frame one ns short of 2 s", true, FRESH_FRAME_NS - 1, CAMERA_NAME, true},
+                    AvailabilityCase{"frame exactly 2 s old", true, FRESH_FRAME_NS, CAMERA_NAME, false},
+                    AvailabilityCase{"frame 3 s old", true, 3000000000, CAMERA_NAME, false},
+                    AvailabilityCase{"camera tag without viewport marker", true, 0,
+                                     "VANTREL - Output [camera:" + LOWER_ID + "]", false},
+                    AvailabilityCase{"viewport without camera tag", true, 0, "VANTREL - Viewport", false},
+                    AvailabilityCase{"empty name", true, 0, "", false},
+                    // No port is needed: the host may be local.
+                    AvailabilityCase{"camera viewport without port", true, 0,
+                                     "VANTREL - Viewport [camera:" + UPPER_ID + "]", true}),
+    [](const testing::TestParamInfo<AvailabilityCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(CameraAvailability, ReadsTheSteadyClock) {
+    ReceiverState state;
+    state.connectedName = CAMERA_NAME;
+    auto fresh = std::make_shared<VideoFrame>();
+    fresh->receivedAt = SteadyNowNs();
+    state.frame = fresh;
+    EXPECT_TRUE(CameraControlAvailable(state));
+
+    auto stale = std::make_shared<VideoFrame>();
+    stale->receivedAt = SteadyNowNs() - FRESH_FRAME_NS;
+    state.frame = stale;
+    EXPECT_FALSE(CameraControlAvailable(state));
+
+    state.frame.reset();
+    EXPECT_FALSE(CameraControlAvailable(state));
+}
+
+}  // namespace
