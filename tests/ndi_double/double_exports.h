@@ -1,0 +1,34 @@
+// The double's own exports: the runtime's entry point and the controls that tests call. Plain C types only,
+// since each module carries its own C++ runtime.
+#pragma once
+
+#define DOUBLE_EXPORT extern "C" __declspec(dllexport)
+
+DOUBLE_EXPORT const char* NdiDouble_Variant(void);
+DOUBLE_EXPORT void NdiDouble_Reset(void);
+DOUBLE_EXPORT void NdiDouble_SetSources(int count, const char* const* names, const char* const* urls);
+DOUBLE_EXPORT void NdiDouble_FailFinderCreate(int fail);
+DOUBLE_EXPORT void NdiDouble_FailReceiverCreate(int fail);
+DOUBLE_EXPORT void NdiDouble_QueueCapture(int frameType,
+                                          int xres,
+                                          int yres,
+                                          unsigned fourcc,
+                                          int stride,
+                                          float aspect,
+                                          int withData,
+                                          unsigned solidPixel);
+DOUBLE_EXPORT void NdiDouble_SetStreaming(int enabled, int width, int height);
+DOUBLE_EXPORT unsigned NdiDouble_SourcePixel(const char* name);
+DOUBLE_EXPORT void NdiDouble_SetLogging(int enabled);
+DOUBLE_EXPORT int NdiDouble_GetLog(char* buffer, int size);
+DOUBLE_EXPORT int NdiDouble_OutstandingFrames(void);
+DOUBLE_EXPORT int NdiDouble_Count(const char* operation);
+DOUBLE_EXPORT int NdiDouble_PublishSource(const char* name, const char* url);
+DOUBLE_EXPORT int NdiDouble_SendVideo(int handle,
+                                      int xres,
+                                      int yres,
+                                      unsigned fourcc,
+                                      int stride,
+                                      float aspect,
+                                      const unsigned char* data);
+DOUBLE_EXPORT void NdiDouble_Unpublish(int handle);

@@ -1,0 +1,71 @@
+#include "tests/ndi_double/frame_fill.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t ROW_PADDING = 0xEE;
+
+size_t Magnitude(int value) {
+    return value < 0 ? static_cast<size_t>(-static_cast<int64_t>(value)) : static_cast<size_t>(value);
+}
+
+size_t Positive(int value) {
+    return value > 0 ? static_cast<size_t>(value) : 0;
+}
+
+}  // namespace
+
+size_t FrameBufferBytes(int xres, int yres, int stride) {
+    const size_t rows = Positive(yres);
+    const size_t rowBytes = std::max(Magnitude(stride), 4 * Positive(xres));
+    // At least one byte, so every frame gets its own pointer even when it is empty.
+    return std::max<size_t>(rowBytes * rows, 1);
+}
+
+size_t FrameDataOffset(int yres, int stride) {
+    if (stride >= 0 || yres <= 1) {
+        return 0;
+    }
+    return Magnitude(stride) * (static_cast<size_t>(yres) - 1);
+}
+
+void PatternPixel(int x, int y, uint32_t solidPixel, uint8_t out[4]) {
+    if (solidPixel != 0) {
+        for (int i = 0; i < 4; ++i) {
+            out[i] = static_cast<uint8_t>(solidPixel >> (8 * i));
+        }
+        return;
+    }
+    out[0] = static_cast<uint8_t>(x & 0xFF);
+    out[1] = static_cast<uint8_t>(y & 0xFF);
+    out[2] = static_cast<uint8_t>(((x >> 8) & 0x0F) | (((y >> 8) & 0x0F) << 4));
+    out[3] = 0x7F;
+}
+
+void FillFrame(uint8_t* buffer, size_t bytes, int xres, int yres, int stride, uint32_t solidPixel) {
+    std::memset(buffer, ROW_PADDING, bytes);
+    const size_t step = Magnitude(stride);
+    const size_t width = Positive(xres);
+    const int rows = yres > 0 ? yres : 0;
+    for (int memoryRow = 0; memoryRow < rows; ++memoryRow) {
+        const int y = stride < 0 ? rows - 1 - memoryRow : memoryRow;
+        const size_t start = step * static_cast<size_t>(memoryRow);
+        // With a stride below 4 * xres the rows overlap; the later row wins, and nothing is written past the end.
+        const size_t pixels = start >= bytes ? 0 : std::min(width, (bytes - start) / 4);
+        uint8_t* row = buffer + start;
+        for (size_t x = 0; x < pixels; ++x) {
+            PatternPixel(static_cast<int>(x), y, solidPixel, row + 4 * x);
+        }
+    }
+}
+
+uint32_t Fnv1a32(const char* text) {
+    uint32_t hash = 2166136261u;
+    for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+        hash ^= static_cast<uint8_t>(*p);
+        hash *= 16777619u;
+    }
+    return hash;
+}

@@ -1,0 +1,54 @@
+// Sources published by any process on the machine (a simulated host) and found by every double: a registry
+// in named shared memory, one frame mapping and one wake-up event per source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int PUBLISHED_SLOTS = 32;
+constexpr size_t PUBLISHED_NAME_MAX = 255;
+constexpr size_t PUBLISHED_URL_MAX = 127;
+
+struct PublishedRecord {
+    std::string name;
+    bool hasUrl = false;
+    std::string url;
+};
+
+// Identifies one publication: a slot is reused after Unpublish, the publisher id is not.
+struct PublishedKey {
+    int slot = -1;
+    uint32_t publisherId = 0;
+};
+
+// A private copy of the newest frame; `buffer` holds FrameBufferBytes for its size, rows in memory order.
+struct PublishedFrame {
+    int64_t sequence = 0;
+    int xres = 0;
+    int yres = 0;
+    int stride = 0;
+    uint32_t fourCC = 0;
+    float aspect = 0.0f;
+    size_t bytes = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+};
+
+enum class PublishedWait { FRAME, TIMEOUT, STOPPED, GONE };
+
+// Live sources in slot order; entries of publishers that have exited are left out.
+std::vector<PublishedRecord> ListPublishedSources();
+
+// The live source whose name equals `name` and whose url equals `url` (NULL only matches a source without one).
+bool FindPublishedSource(const std::string& name, const char* url, PublishedKey& key);
+
+// Waits up to `timeoutMs` for a frame with a sequence above `lastSequence` and copies it. `shouldStop` is
+// polled between short waits so a scripted capture queued meanwhile is not kept waiting.
+PublishedWait WaitPublishedFrame(const PublishedKey& key,
+                                 int64_t lastSequence,
+                                 int64_t timeoutMs,
+                                 const std::function<bool()>& shouldStop,
+                                 PublishedFrame& frame);
