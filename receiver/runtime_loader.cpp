@@ -9,10 +9,15 @@ constexpr DWORD RUNTIME_LOAD_FLAGS = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIB
 // The length of the variable's value in `buffer`, or 0 when it is missing, empty or does not fit.
 DWORD ReadVariable(const wchar_t* name, std::vector<wchar_t>& buffer) {
     const DWORD n = GetEnvironmentVariableW(name, buffer.data(), ENVIRONMENT_BUFFER_CHARS);
-    return n < ENVIRONMENT_BUFFER_CHARS ? n : 0;
+    return UsableVariableLength(n) ? n : 0;
 }
 
 }  // namespace
+
+bool UsableVariableLength(DWORD length) {
+    // A value too long for the buffer comes back as the size it would need, terminator included.
+    return length > 0 && length < ENVIRONMENT_BUFFER_CHARS;
+}
 
 std::wstring RuntimePathInFolder(const std::wstring& folder) {
     // Not trimmed: a trailing backslash gives two, and the loader gets the path as it stands.

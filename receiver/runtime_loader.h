@@ -19,5 +19,8 @@ struct NdiRuntime {
 
 NdiRuntime LoadNdiRuntime();
 
+// GetEnvironmentVariableW's result for a value that exists, is not empty and fits the buffer with its terminator.
+bool UsableVariableLength(DWORD length);
+
 // The candidate path for a runtime folder: the value as it stands, then "\" and the file name.
 std::wstring RuntimePathInFolder(const std::wstring& folder);

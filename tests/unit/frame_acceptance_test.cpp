@@ -77,21 +77,42 @@ TEST(DefaultVideoFrameRecord, HoldsTheRuntimeDefaults) {
     EXPECT_EQ(video.timestamp, 0);
 }
 
-TEST(CopyFrameRows, PacksRowsAndDropsRowPadding) {
-    const int32_t width = 3, height = 4, stride = 20;  // 12 bytes of pixels, 8 of padding per row
-    std::vector<uint8_t> source(static_cast<size_t>(stride) * height, 0xEE);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width * 4; ++x) {
-            source[y * stride + x] = static_cast<uint8_t>(y * 16 + x);
+struct CopyCase {
+    int32_t width, height, stride;
+    size_t destinationOffset;  // shifts the packed rows off 16-byte alignment
+};
+
+class CopyFrameRowsSizes : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyFrameRowsSizes, PacksRowsAndDropsRowPadding) {
+    const CopyCase c = GetParam();
+    const size_t rowBytes = static_cast<size_t>(c.width) * 4;
+    std::vector<uint8_t> source(static_cast<size_t>(c.stride) * c.height, 0xEE);
+    for (int32_t y = 0; y < c.height; ++y) {
+        for (size_t x = 0; x < rowBytes; ++x) {
+            source[static_cast<size_t>(y) * c.stride + x] = static_cast<uint8_t>(y * 7 + x * 13);
         }
     }
-    std::vector<uint8_t> packed(static_cast<size_t>(width) * height * 4, 0);
-    CopyFrameRows(source.data(), stride, width, height, packed.data());
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width * 4; ++x) {
-            ASSERT_EQ(packed[y * width * 4 + x], y * 16 + x) << "row " << y << " byte " << x;
+    std::vector<uint8_t> packed(rowBytes * c.height + c.destinationOffset + 1, 0x11);
+    CopyFrameRows(source.data(), c.stride, c.width, c.height, packed.data() + c.destinationOffset);
+    for (size_t i = 0; i < c.destinationOffset; ++i) {
+        ASSERT_EQ(packed[i], 0x11) << "wrote before the buffer";
+    }
+    for (int32_t y = 0; y < c.height; ++y) {
+        for (size_t x = 0; x < rowBytes; ++x) {
+            ASSERT_EQ(packed[c.destinationOffset + y * rowBytes + x], static_cast<uint8_t>(y * 7 + x * 13))
+                << "row " << y << " byte " << x;
         }
     }
+    EXPECT_EQ(packed.back(), 0x11) << "wrote past the buffer";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes,
+                         CopyFrameRowsSizes,
+                         testing::Values(CopyCase{3, 4, 20, 0},       // small: plain copies
+                                         CopyCase{1920, 40, 7680, 0},  // large and packed
+                                         CopyCase{1920, 40, 8192, 0},  // large with padded rows
+                                         CopyCase{1001, 70, 4100, 4},  // rows that start off alignment
+                                         CopyCase{5, 20000, 24, 8}));  // rows shorter than one streamed block
 
 }  // namespace
