@@ -26,3 +26,10 @@ int SelectorIndexOf(const std::vector<std::string>& listed, const std::string& r
     }
     return index;
 }
+
+std::string SourceForSelectorItem(const std::vector<std::string>& listed, int32_t item) {
+    if (item < 1 || static_cast<std::size_t>(item) > listed.size()) {
+        return std::string();
+    }
+    return listed[static_cast<std::size_t>(item) - 1];
+}

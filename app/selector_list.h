@@ -1,6 +1,7 @@
 // What the source selector lists: pure decisions, kept apart from the Win32 calls that apply them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,7 @@ bool SourceListsEqual(const std::vector<std::string>& a, const std::vector<std::
 
 // The selector item that shows `requested` in a list built from `listed` (name i is item i + 1), or 0.
 int SelectorIndexOf(const std::vector<std::string>& listed, const std::string& requested);
+
+// The full name behind selector item `item` (item i + 1 is name i), or "" for item 0, CB_ERR (-1) or an
+// index past the list: each of those asks for the automatic choice.
+std::string SourceForSelectorItem(const std::vector<std::string>& listed, int32_t item);

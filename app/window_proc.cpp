@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/input.h"
+#include "app/menu.h"
 #include "app/paint.h"
 #include "app/selector_list.h"
 #include "app/window_globals.h"
@@ -121,6 +123,28 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORSTATIC:
             return OnCtlColor(reinterpret_cast<HDC>(wParam));
+        case WM_ACTIVATEAPP:
+            return OnActivateApp(wParam);
+        case WM_KEYDOWN:
+            return OnKeyDown(hwnd, wParam);
+        case WM_COMMAND:
+            return OnCommand(hwnd, wParam);
+        case WM_MOUSEMOVE:
+            return OnMouseMove(lParam);
+        case WM_LBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            return OnButtonDown(hwnd, message, wParam, lParam);
+        case WM_LBUTTONUP:
+        case WM_MBUTTONUP:
+            return OnButtonUp();
+        case WM_RBUTTONUP:
+            return OnRButtonUp(hwnd);
+        case WM_MOUSEWHEEL:
+            return OnMouseWheel(hwnd, wParam, lParam);
+        case WM_CAPTURECHANGED:
+            return OnCaptureChanged();
+        // WM_SYSKEYDOWN (keys with Alt, and F10), WM_RBUTTONDOWN and WM_CONTEXTMENU among them; the
+        // WM_NCLBUTTONDOWN that an Alt press sends lands here and starts the system's move.
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
     }
