@@ -70,9 +70,9 @@ inline void UsePrivateDoubleScope() {
 }
 
 // Loads <folder>\Processing.NDI.Lib.x64.dll and every control; false (and nothing loaded) when any is missing.
-inline bool LoadNdiDouble(const std::wstring& folder, NdiDoubleClient& client) {
+// Keeps the published-sources scope the process has, so a host publishes for whatever viewer runs beside it.
+inline bool LoadNdiDoubleInCurrentScope(const std::wstring& folder, NdiDoubleClient& client) {
     UnloadNdiDouble(client);
-    UsePrivateDoubleScope();
     client.module = LoadLibraryW((folder + L"\\Processing.NDI.Lib.x64.dll").c_str());
     if (client.module == nullptr) {
         return false;
@@ -102,6 +102,12 @@ inline bool LoadNdiDouble(const std::wstring& folder, NdiDoubleClient& client) {
         UnloadNdiDouble(client);
     }
     return complete;
+}
+
+// The same in a world of the calling test's own.
+inline bool LoadNdiDouble(const std::wstring& folder, NdiDoubleClient& client) {
+    UsePrivateDoubleScope();
+    return LoadNdiDoubleInCurrentScope(folder, client);
 }
 
 // The whole log, one line per table call.

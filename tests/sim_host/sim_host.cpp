@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ndi_double_client.h"
 #include "tests/sim_host/command_decode.h"
 #include "tests/sim_host/sim_options.h"
 #include "tests/sim_host/test_pattern.h"
@@ -165,35 +166,6 @@ SOCKET OpenUdp(uint16_t port) {
     return s;
 }
 
-// The double's publishing exports. Loaded here rather than through the test client, which gives each
-// process a private world of sources: a host publishes for whatever viewer runs beside it, so it keeps the
-// NDI_DOUBLE_SCOPE it was started with, or none.
-struct Publisher {
-    int (*publishSource)(const char* name, const char* url) = nullptr;
-    int (*sendVideo)(int handle,
-                     int xres,
-                     int yres,
-                     unsigned fourcc,
-                     int stride,
-                     float aspect,
-                     const unsigned char* data) = nullptr;
-    void (*unpublish)(int handle) = nullptr;
-};
-
-bool LoadPublisher(const std::wstring& folder, Publisher& publisher) {
-    HMODULE module = LoadLibraryW((folder + L"\\Processing.NDI.Lib.x64.dll").c_str());
-    if (module == nullptr) {
-        return false;
-    }
-    publisher.publishSource = reinterpret_cast<decltype(publisher.publishSource)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "NdiDouble_PublishSource")));
-    publisher.sendVideo = reinterpret_cast<decltype(publisher.sendVideo)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "NdiDouble_SendVideo")));
-    publisher.unpublish = reinterpret_cast<decltype(publisher.unpublish)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "NdiDouble_Unpublish")));
-    return publisher.publishSource != nullptr && publisher.sendVideo != nullptr && publisher.unpublish != nullptr;
-}
-
 std::wstring RuntimeFolder(const SimOptions& options) {
     if (!options.doubleFolder.empty()) {
         return options.doubleFolder;
@@ -238,8 +210,9 @@ int wmain(int argc, wchar_t** argv) {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 
     const std::wstring folder = RuntimeFolder(options);
-    Publisher ndi;
-    if (folder.empty() || !LoadPublisher(folder, ndi)) {
+    // The scope it was started with, or none: it publishes for the viewer that runs beside it.
+    NdiDoubleClient ndi;
+    if (folder.empty() || !LoadNdiDoubleInCurrentScope(folder, ndi)) {
         std::fprintf(stderr, "sim_host: no runtime double in %ls (set NDI_RUNTIME_DIR_V6 or --double)\n",
                      folder.c_str());
         return 3;
