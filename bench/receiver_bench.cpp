@@ -89,9 +89,10 @@ int main() {
     for (int stride : {7680, 8192}) {
         double memcpyMs = 0;
         const double buildMs = BenchAcceptanceCopy(1920, 1080, stride, &memcpyMs);
-        std::printf("acceptance copy 1920x1080 BGRX stride %d: %.3f ms, memcpy of the same bytes %.3f ms, "
-                    "ratio %.2f (goal <= 1.25)\n",
-                    stride, buildMs, memcpyMs, buildMs / memcpyMs);
+        std::printf(
+            "acceptance copy 1920x1080 BGRX stride %d: %.3f ms, memcpy of the same bytes %.3f ms, "
+            "ratio %.2f (goal <= 1.25)\n",
+            stride, buildMs, memcpyMs, buildMs / memcpyMs);
     }
     const double small = BenchSnapshot(64);
     const double huge = BenchSnapshot(8192);

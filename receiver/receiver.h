@@ -23,7 +23,7 @@ constexpr uint32_t CAPTURE_TIMEOUT_MS = 50;
 constexpr int32_t MAX_FRAME_SIDE = 8192;
 
 class Receiver {
-public:
+  public:
     Receiver() = default;
     ~Receiver();
     Receiver(const Receiver&) = delete;

@@ -50,8 +50,8 @@ NdiRuntime LoadNdiRuntime() {
         return runtime;
     }
     // The export name is the one narrow string we hand to Win32.
-    const auto load = reinterpret_cast<NDIlib_v5_load_fn>(
-        reinterpret_cast<void*>(GetProcAddress(runtime.module, "NDIlib_v5_load")));
+    const auto load =
+        reinterpret_cast<NDIlib_v5_load_fn>(reinterpret_cast<void*>(GetProcAddress(runtime.module, "NDIlib_v5_load")));
     if (load != nullptr) {
         runtime.api = load();
     }

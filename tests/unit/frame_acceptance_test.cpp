@@ -32,26 +32,25 @@ TEST_P(FrameAcceptance, TakesOnlyPackedBgraOrBgrxWithinBounds) {
     EXPECT_EQ(AcceptableVideoFrame(GetParam().video), GetParam().accepted) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases,
-    FrameAcceptance,
-    testing::Values(AcceptCase{"1080p BGRX", Frame(1920, 1080, 7680, NDI_FOURCC_BGRX), true},
-                    AcceptCase{"BGRA", Frame(64, 64, 256, NDI_FOURCC_BGRA), true},
-                    AcceptCase{"largest", Frame(8192, 8192, 32768, NDI_FOURCC_BGRX), true},
-                    AcceptCase{"1 x 1", Frame(1, 1, 4, NDI_FOURCC_BGRX), true},
-                    AcceptCase{"padded stride", Frame(100, 10, 512, NDI_FOURCC_BGRX), true},
-                    AcceptCase{"8193 wide", Frame(8193, 10, 32772, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"8193 high", Frame(10, 8193, 40, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"zero width", Frame(0, 10, 40, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"zero height", Frame(10, 0, 40, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"negative width", Frame(-10, 10, 40, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"negative height", Frame(10, -10, 40, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"stride one short", Frame(100, 10, 399, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"bottom-up stride", Frame(100, 10, -400, NDI_FOURCC_BGRX), false},
-                    AcceptCase{"no data", Frame(100, 10, 400, NDI_FOURCC_BGRX, false), false},
-                    AcceptCase{"UYVY", Frame(100, 10, 400, NDI_FOURCC_UYVY), false},
-                    AcceptCase{"RGBA", Frame(100, 10, 400, NDI_FOURCC_RGBA), false},
-                    AcceptCase{"RGBX", Frame(100, 10, 400, NDI_FOURCC_RGBX), false}));
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         FrameAcceptance,
+                         testing::Values(AcceptCase{"1080p BGRX", Frame(1920, 1080, 7680, NDI_FOURCC_BGRX), true},
+                                         AcceptCase{"BGRA", Frame(64, 64, 256, NDI_FOURCC_BGRA), true},
+                                         AcceptCase{"largest", Frame(8192, 8192, 32768, NDI_FOURCC_BGRX), true},
+                                         AcceptCase{"1 x 1", Frame(1, 1, 4, NDI_FOURCC_BGRX), true},
+                                         AcceptCase{"padded stride", Frame(100, 10, 512, NDI_FOURCC_BGRX), true},
+                                         AcceptCase{"8193 wide", Frame(8193, 10, 32772, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"8193 high", Frame(10, 8193, 40, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"zero width", Frame(0, 10, 40, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"zero height", Frame(10, 0, 40, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"negative width", Frame(-10, 10, 40, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"negative height", Frame(10, -10, 40, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"stride one short", Frame(100, 10, 399, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"bottom-up stride", Frame(100, 10, -400, NDI_FOURCC_BGRX), false},
+                                         AcceptCase{"no data", Frame(100, 10, 400, NDI_FOURCC_BGRX, false), false},
+                                         AcceptCase{"UYVY", Frame(100, 10, 400, NDI_FOURCC_UYVY), false},
+                                         AcceptCase{"RGBA", Frame(100, 10, 400, NDI_FOURCC_RGBA), false},
+                                         AcceptCase{"RGBX", Frame(100, 10, 400, NDI_FOURCC_RGBX), false}));
 
 TEST(FrameAspectRatio, PositiveRatioElseWidthOverHeight) {
     EXPECT_FLOAT_EQ(FrameAspectRatio(0.0f, 1920, 1080), 1.7777778f);
@@ -109,7 +108,7 @@ TEST_P(CopyFrameRowsSizes, PacksRowsAndDropsRowPadding) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes,
                          CopyFrameRowsSizes,
-                         testing::Values(CopyCase{3, 4, 20, 0},       // small: plain copies
+                         testing::Values(CopyCase{3, 4, 20, 0},        // small: plain copies
                                          CopyCase{1920, 40, 7680, 0},  // large and packed
                                          CopyCase{1920, 40, 8192, 0},  // large with padded rows
                                          CopyCase{1001, 70, 4100, 4},  // rows that start off alignment

@@ -12,15 +12,21 @@
 namespace {
 
 const char* const PIECES[] = {
-    "VANTREL", " - Viewport", "VANTREL - Viewport", " [camera:", " [camera", "[camera:", " [port:", " [port",
-    "]", "]]", "[", " ", "+", "-", "\t", "\xC3\xA9", "\xFF", "\xE2\x82", "://", ":", ",", "/", "127.0.0.1",
-    "[::1]", "host.local",
+    "VANTREL",    " - Viewport", "VANTREL - Viewport",
+    " [camera:",  " [camera",    "[camera:",
+    " [port:",    " [port",      "]",
+    "]]",         "[",           " ",
+    "+",          "-",           "\t",
+    "\xC3\xA9",   "\xFF",        "\xE2\x82",
+    "://",        ":",           ",",
+    "/",          "127.0.0.1",   "[::1]",
+    "host.local",
 };
 
 const char HEX[] = "0123456789abcdefABCDEF";
 
 class NameGenerator {
-public:
+  public:
     explicit NameGenerator(unsigned seed) : random(seed) {}
 
     std::string Name() {
@@ -54,7 +60,7 @@ public:
         return url;
     }
 
-private:
+  private:
     int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
 
     std::string HexDigits(int count) {

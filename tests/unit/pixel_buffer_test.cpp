@@ -11,7 +11,7 @@
 namespace {
 
 class PixelBuffers : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ClearSparePixelBuffers(); }
     void TearDown() override { ClearSparePixelBuffers(); }
 

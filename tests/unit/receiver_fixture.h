@@ -17,7 +17,7 @@
 #include "tests/unit/test_paths.h"
 
 class ReceiverWithDouble : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         UseOnlyRuntimeFolder(DoubleFolder(L"normal"));
         // Our own reference keeps the double's script alive across the worker's loads and unloads.

@@ -23,7 +23,8 @@ TEST_F(ReceiverStress, SnapshotsNeverShowAnotherSourcesFrame) {
     std::mt19937 random(seed);
     std::string request;
     long selects = 0, snapshots = 0, framesSeen = 0, distinctFrames = 0;
-    const VideoFrame* lastFrame = nullptr;
+    // Frames are told apart by their stamp: a new frame may reuse a dead one's memory.
+    int64_t lastStamp = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (random() % 1024 == 0) {
@@ -38,8 +39,8 @@ TEST_F(ReceiverStress, SnapshotsNeverShowAnotherSourcesFrame) {
             continue;
         }
         ++framesSeen;
-        if (state.frame.get() != lastFrame) {
-            lastFrame = state.frame.get();
+        if (state.frame->receivedAt != lastStamp) {
+            lastStamp = state.frame->receivedAt;
             ++distinctFrames;
         }
         const std::string expected = request.empty() ? names[0] : request;
@@ -52,10 +53,12 @@ TEST_F(ReceiverStress, SnapshotsNeverShowAnotherSourcesFrame) {
     receiver.Stop();
     const auto stopMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::printf("seed %u: %ld selects, %ld snapshots, %ld with a frame, %ld distinct frames, %d captures; stop took "
-                "%lld ms\n",
-                seed, selects, snapshots, framesSeen, distinctFrames, ndi.count("recv_capture_v2"),
-                static_cast<long long>(stopMs));
+    std::printf(
+        "seed %u: %ld selects, %ld snapshots, %ld with a frame, %ld distinct frames seen, %d video frames captured; "
+        "stop took "
+        "%lld ms\n",
+        seed, selects, snapshots, framesSeen, distinctFrames, ndi.count("recv_free_video_v2"),
+        static_cast<long long>(stopMs));
     EXPECT_LT(stopMs, 200);
     EXPECT_GT(selects, 100);
     EXPECT_GT(distinctFrames, 1000) << "the stress must really stream frames";

@@ -344,8 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
     ReceiverEndsByItself,
     testing::Values(EndCase{"no export", L"no_export", false, false, "Install NDI 6 Runtime and restart Hoverpane"},
                     EndCase{"null table", L"null_table", false, false, "Install NDI 6 Runtime and restart Hoverpane"},
-                    EndCase{"CPU refused", L"cpu_refused", false, false,
-                            "Install NDI 6 Runtime and restart Hoverpane"},
+                    EndCase{"CPU refused", L"cpu_refused", false, false, "Install NDI 6 Runtime and restart Hoverpane"},
                     EndCase{"finder fails", L"normal", true, false, "NDI initialization failed"},
                     EndCase{"receiver fails", L"normal", false, true, "NDI initialization failed"},
                     EndCase{"both fail", L"normal", true, true, "NDI initialization failed"}));

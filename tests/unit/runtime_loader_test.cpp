@@ -24,7 +24,7 @@ std::string VariantOf(HMODULE module) {
 }
 
 class RuntimeSearch : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const wchar_t* name : {L"NDI_RUNTIME_DIR_V6", L"NDI_RUNTIME_DIR_V5", L"ProgramFiles"}) {
             wchar_t value[4096];
@@ -131,8 +131,8 @@ TEST_F(RuntimeSearch, LongValuesAreUsedUpToWhatTheBufferHolds) {
 TEST_F(RuntimeSearch, ProgramFilesIsTheLastResort) {
     const std::wstring programFiles = emptyFolder + L"\\pf";
     const std::wstring runtimeFolder = programFiles + L"\\NDI\\NDI 6 Runtime\\v6";
-    for (const std::wstring& folder : {programFiles, programFiles + L"\\NDI", programFiles + L"\\NDI\\NDI 6 Runtime",
-                                       runtimeFolder}) {
+    for (const std::wstring& folder :
+         {programFiles, programFiles + L"\\NDI", programFiles + L"\\NDI\\NDI 6 Runtime", runtimeFolder}) {
         CreateDirectoryW(folder.c_str(), nullptr);
     }
     const std::wstring copy = runtimeFolder + L"\\Processing.NDI.Lib.x64.dll";
@@ -146,8 +146,8 @@ TEST_F(RuntimeSearch, ProgramFilesIsTheLastResort) {
     FreeLibrary(runtime.module);
     runtime = NdiRuntime();
     DeleteFileW(copy.c_str());
-    for (const std::wstring& folder : {runtimeFolder, programFiles + L"\\NDI\\NDI 6 Runtime", programFiles + L"\\NDI",
-                                       programFiles}) {
+    for (const std::wstring& folder :
+         {runtimeFolder, programFiles + L"\\NDI\\NDI 6 Runtime", programFiles + L"\\NDI", programFiles}) {
         RemoveDirectoryW(folder.c_str());
     }
 }

@@ -15,11 +15,12 @@ const char* const RENDER = "VANTREL - Render";
 
 TEST(ListHostSources, KeepsProductNamesSortedByUnsignedBytesWithoutRepeats) {
     const NDIlib_source_t records[] = {
-        {"VANTREL b", "1"},      {nullptr, "skipped"},     {"vantrel lower", nullptr}, {"VANTREL a", nullptr},
-        {"VANTREL b", "2"},      {"x VANTREL\xC3\xA9", ""}, {"VANTREL", nullptr},       {"VANTREL ab", nullptr},
-        {"VANTREL B", nullptr}, {"Other", "3"},
+        {"VANTREL b", "1"},     {nullptr, "skipped"},    {"vantrel lower", nullptr},
+        {"VANTREL a", nullptr}, {"VANTREL b", "2"},      {"x VANTREL\xC3\xA9", ""},
+        {"VANTREL", nullptr},   {"VANTREL ab", nullptr}, {"VANTREL B", nullptr},
+        {"Other", "3"},
     };
-    const std::vector<std::string> expected = {"VANTREL",   "VANTREL B", "VANTREL a",
+    const std::vector<std::string> expected = {"VANTREL",    "VANTREL B", "VANTREL a",
                                                "VANTREL ab", "VANTREL b", "x VANTREL\xC3\xA9"};
     EXPECT_EQ(ListHostSources(records, 10), expected);
 }

@@ -31,14 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
     Names,
     SourceNameRules,
     testing::Values(
-        NameCase{"camera viewport", "VANTREL - Viewport [camera:" + LOWER_ID + "]", LOWER_ID, 0,
-                 L"VANTREL - Viewport"},
+        NameCase{"camera viewport", "VANTREL - Viewport [camera:" + LOWER_ID + "]", LOWER_ID, 0, L"VANTREL - Viewport"},
         NameCase{"camera and port", "VANTREL - Viewport [camera:" + LOWER_ID + "] [port:700]", LOWER_ID, 700,
                  L"VANTREL - Viewport"},
         NameCase{"port before camera", "VANTREL - Viewport [port:700] [camera:" + LOWER_ID + "]", LOWER_ID, 700,
                  L"VANTREL - Viewport"},
-        NameCase{"text around and between tags", "A [port:9] B [camera:" + UPPER_ID + "] C", UPPER_ID, 9,
-                 L"A B C"},
+        NameCase{"text around and between tags", "A [port:9] B [camera:" + UPPER_ID + "] C", UPPER_ID, 9, L"A B C"},
         NameCase{"upper-case digits kept", "X [camera:" + UPPER_ID + "]", UPPER_ID, 0, L"X"},
         NameCase{"31 digits", "X [camera:" + LOWER_ID.substr(1) + "]", "", 0, L"X"},
         NameCase{"33 digits", "X [camera:" + LOWER_ID + "a]", "", 0, L"X"},
@@ -48,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"first tag malformed, second good", "X [camera:zz] Y [camera:" + LOWER_ID + "]", "", 0,
                  L"X Y [camera:" + std::wstring(LOWER_ID.begin(), LOWER_ID.end()) + L"]"},
         NameCase{"camera tag without ] swallows the port tag", "X [camera:12 Y [port:700] Z", "", 700, L"X Z"},
-        NameCase{"multi-byte character inside the identifier",
-                 "X [camera:" + LOWER_ID.substr(0, 30) + "\xC3\xA9]", "", 0, L"X"},
+        NameCase{"multi-byte character inside the identifier", "X [camera:" + LOWER_ID.substr(0, 30) + "\xC3\xA9]", "",
+                 0, L"X"},
         NameCase{"tag needs its leading space", "X[camera:" + LOWER_ID + "]", "", 0,
                  L"X[camera:" + std::wstring(LOWER_ID.begin(), LOWER_ID.end()) + L"]"},
         NameCase{"other brackets stay", "VANTREL [main] [port:80]", "", 80, L"VANTREL [main]"},
@@ -107,10 +105,15 @@ TEST(SourceNameRules, NameContainsIsCaseSensitiveAnywhere) {
 
 TEST(Utf8ToWide, ConvertsUpToTheFirstZeroAndReplacesBadBytes) {
     EXPECT_EQ(Utf8ToWide(""), L"");
-    EXPECT_EQ(Utf8ToWide("Caf\xC3\xA9 \xC3\x9C" "ber"), L"Caf\u00e9 \u00dcber");
-    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x8E\xA5"), std::wstring({wchar_t(0xD83C), wchar_t(0xDFA5)}));  // outside the BMP: a surrogate pair
+    EXPECT_EQ(Utf8ToWide("Caf\xC3\xA9 \xC3\x9C"
+                         "ber"),
+              L"Caf\u00e9 \u00dcber");
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x8E\xA5"),
+              std::wstring({wchar_t(0xD83C), wchar_t(0xDFA5)}));  // outside the BMP: a surrogate pair
     EXPECT_EQ(Utf8ToWide(std::string("ab\0cd", 5)), L"ab");
-    const std::wstring bad = Utf8ToWide("a\xFF" "b");
+    const std::wstring bad = Utf8ToWide(
+        "a\xFF"
+        "b");
     ASSERT_FALSE(bad.empty());
     EXPECT_EQ(bad.front(), L'a');
     EXPECT_EQ(bad.back(), L'b');
