@@ -37,7 +37,7 @@ void FillContent(FrameContent& content, uint32_t solidPixel) {
         return;
     }
     const size_t bytes = FrameBufferBytes(content.xres, content.yres, content.stride);
-    content.buffer.reset(new uint8_t[bytes]);
+    content.buffer = TakeFrameBuffer(bytes);
     FillFrame(content.buffer.get(), bytes, content.xres, content.yres, content.stride, solidPixel);
     content.dataOffset = FrameDataOffset(content.yres, content.stride);
 }
@@ -51,6 +51,7 @@ std::string Deliver(DoubleState& state, FrameContent& content, NdiVideoFrame* vi
     frame.id = ++state.lastFrameId;
     frame.data = content.withData ? content.buffer.get() + content.dataOffset : nullptr;
     frame.buffer = std::move(content.buffer);
+    frame.bytes = content.withData ? FrameBufferBytes(content.xres, content.yres, content.stride) : 0;
     video->xres = content.xres;
     video->yres = content.yres;
     video->fourCC = content.fourCC;
@@ -183,21 +184,26 @@ int32_t RecvCaptureV2(RecvHandle handle, NdiVideoFrame* video, void* audio, void
 }
 
 void RecvFreeVideoV2(RecvHandle handle, const NdiVideoFrame* frame) {
-    // Declared before the lock so the pixels are freed after it is released.
     std::unique_ptr<uint8_t[]> released;
-    DoubleState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, Operation::RECV_FREE_VIDEO_V2);
-    std::string which = "unknown";
-    for (auto it = state.outstanding.begin(); frame != nullptr && it != state.outstanding.end(); ++it) {
-        const bool matches =
-            frame->data != nullptr ? it->data == frame->data : it->data == nullptr && it->id == frame->timestamp;
-        if (matches) {
-            which = std::to_string(it->id);
-            released = std::move(it->buffer);
-            state.outstanding.erase(it);
-            break;
+    size_t releasedBytes = 0;
+    {
+        DoubleState& state = State();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Count(state, Operation::RECV_FREE_VIDEO_V2);
+        std::string which = "unknown";
+        for (auto it = state.outstanding.begin(); frame != nullptr && it != state.outstanding.end(); ++it) {
+            const bool matches =
+                frame->data != nullptr ? it->data == frame->data : it->data == nullptr && it->id == frame->timestamp;
+            if (matches) {
+                which = std::to_string(it->id);
+                released = std::move(it->buffer);
+                releasedBytes = it->bytes;
+                state.outstanding.erase(it);
+                break;
+            }
         }
+        LogLine(state, "recv_free_video_v2 receiver=" + ReceiverName(state, handle) + " frame=" + which);
     }
-    LogLine(state, "recv_free_video_v2 receiver=" + ReceiverName(state, handle) + " frame=" + which);
+    // Kept for the next frame after the lock is released.
+    KeepFrameBuffer(std::move(released), releasedBytes);
 }

@@ -73,6 +73,7 @@ struct OutstandingFrame {
     int id = 0;
     uint8_t* data = nullptr;
     std::unique_ptr<uint8_t[]> buffer;
+    size_t bytes = 0;
 };
 
 struct DoubleState {

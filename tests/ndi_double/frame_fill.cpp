@@ -1,5 +1,8 @@
 #include "tests/ndi_double/frame_fill.h"
 
+#include <mutex>
+#include <vector>
+
 #include <algorithm>
 #include <cstring>
 
@@ -68,4 +71,47 @@ uint32_t Fnv1a32(const char* text) {
         hash *= 16777619u;
     }
     return hash;
+}
+
+namespace {
+
+constexpr size_t MAX_SPARE_FRAME_BUFFERS = 3;
+// Huge frames are rare and would pin hundreds of megabytes in the program's process.
+constexpr size_t MAX_SPARE_FRAME_BUFFER_BYTES = 64u * 1024 * 1024;
+
+struct SpareBuffer {
+    size_t bytes;
+    std::unique_ptr<uint8_t[]> buffer;
+};
+
+std::mutex g_sparesMutex;
+std::vector<SpareBuffer> g_spares;
+
+}  // namespace
+
+std::unique_ptr<uint8_t[]> TakeFrameBuffer(size_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(g_sparesMutex);
+        for (auto it = g_spares.begin(); it != g_spares.end(); ++it) {
+            if (it->bytes == bytes) {
+                std::unique_ptr<uint8_t[]> buffer = std::move(it->buffer);
+                g_spares.erase(it);
+                return buffer;
+            }
+        }
+    }
+    return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]);
+}
+
+void KeepFrameBuffer(std::unique_ptr<uint8_t[]> buffer, size_t bytes) {
+    if (!buffer || bytes > MAX_SPARE_FRAME_BUFFER_BYTES) {
+        return;
+    }
+    std::unique_ptr<uint8_t[]> dropped;
+    std::lock_guard<std::mutex> lock(g_sparesMutex);
+    if (g_spares.size() == MAX_SPARE_FRAME_BUFFERS) {
+        dropped = std::move(g_spares.front().buffer);  // the oldest goes
+        g_spares.erase(g_spares.begin());
+    }
+    g_spares.push_back({bytes, std::move(buffer)});
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Bytes to allocate for a frame: |stride| rows of yres, but never less than packed rows so a program that
 // reads 4 * xres per row from a too-small stride stays inside the buffer.
@@ -22,3 +23,10 @@ void FillFrame(uint8_t* buffer, size_t bytes, int xres, int yres, int stride, ui
 
 // 32-bit FNV-1a of the bytes up to the terminator; NULL hashes like the empty text.
 uint32_t Fnv1a32(const char* text);
+
+// A buffer for a frame of `bytes`: a spare one of that size when one was handed back, else a new one.
+// Fresh pages for every large frame would cost more than the copy and swamp what benchmarks measure.
+std::unique_ptr<uint8_t[]> TakeFrameBuffer(size_t bytes);
+
+// Keeps a freed frame's buffer for the next frame of its size; a few at most.
+void KeepFrameBuffer(std::unique_ptr<uint8_t[]> buffer, size_t bytes);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "tests/ndi_double/double_exports.h"
 #include "tests/ndi_double/frame_fill.h"
@@ -194,6 +195,45 @@ size_t Magnitude(int value) {
     return static_cast<size_t>(value < 0 ? -static_cast<int64_t>(value) : value);
 }
 
+// Views of publishers' pixel mappings, opened once per generation: mapping 8 MB afresh for every frame costs
+// more than the copy itself and would swamp what the benchmarks measure of the program.
+struct PixelsViewEntry {
+    uint32_t publisherId;
+    uint32_t generation;
+    HANDLE mapping;
+    const uint8_t* view;
+};
+std::mutex g_viewsMutex;
+std::vector<PixelsViewEntry> g_views;
+
+const uint8_t* PixelsView(uint32_t publisherId, uint32_t generation) {
+    std::lock_guard<std::mutex> lock(g_viewsMutex);
+    for (auto it = g_views.begin(); it != g_views.end();) {
+        if (it->publisherId == publisherId && it->generation == generation) {
+            return it->view;
+        }
+        if (it->publisherId == publisherId) {
+            // A bigger frame came under a new name; the old mapping is done with.
+            UnmapViewOfFile(it->view);
+            CloseHandle(it->mapping);
+            it = g_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, PixelsName(publisherId, generation).c_str());
+    if (mapping == nullptr) {
+        return nullptr;
+    }
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (view == nullptr) {
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    g_views.push_back({publisherId, generation, mapping, static_cast<const uint8_t*>(view)});
+    return static_cast<const uint8_t*>(view);
+}
+
 // Copies the newest frame when it is newer than `lastSequence`. Runs under the source's frame lock.
 PublishedWait TakeFrame(const SharedSlot& s, const PublishedKey& key, int64_t lastSequence, PublishedFrame& frame) {
     if (!s.used || s.publisherId != key.publisherId) {
@@ -203,21 +243,16 @@ PublishedWait TakeFrame(const SharedSlot& s, const PublishedKey& key, int64_t la
         return PublishedWait::TIMEOUT;
     }
     const size_t bufferBytes = FrameBufferBytes(s.xres, s.yres, s.stride);
-    frame.buffer.reset(new uint8_t[bufferBytes]);
-    std::memset(frame.buffer.get(), 0xEE, bufferBytes);
+    frame.buffer = TakeFrameBuffer(bufferBytes);
+    const size_t copied = std::min<size_t>(s.frameBytes, bufferBytes);
+    // Only what the publisher's bytes do not cover gets the marker fill.
+    std::memset(frame.buffer.get() + copied, 0xEE, bufferBytes - copied);
     if (s.frameBytes > 0) {
-        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, PixelsName(key.publisherId, s.generation).c_str());
-        const void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, s.frameBytes) : nullptr;
-        if (view != nullptr) {
-            std::memcpy(frame.buffer.get(), view, std::min<size_t>(s.frameBytes, bufferBytes));
-            UnmapViewOfFile(view);
-        }
-        if (mapping != nullptr) {
-            CloseHandle(mapping);
-        }
+        const uint8_t* view = PixelsView(key.publisherId, s.generation);
         if (view == nullptr) {
             return PublishedWait::GONE;
         }
+        std::memcpy(frame.buffer.get(), view, copied);
     }
     frame.sequence = s.sequence;
     frame.xres = s.xres;
