@@ -202,24 +202,34 @@ struct PixelsViewEntry {
     uint32_t generation;
     HANDLE mapping;
     const uint8_t* view;
+    ULONGLONG lastUsed;
 };
 std::mutex g_viewsMutex;
 std::vector<PixelsViewEntry> g_views;
 
+// Publishers come and go; a view nobody took a frame from for this long is let go.
+constexpr ULONGLONG VIEW_IDLE_MS = 1000;
+
 const uint8_t* PixelsView(uint32_t publisherId, uint32_t generation) {
+    const ULONGLONG now = GetTickCount64();
     std::lock_guard<std::mutex> lock(g_viewsMutex);
+    const uint8_t* found = nullptr;
     for (auto it = g_views.begin(); it != g_views.end();) {
         if (it->publisherId == publisherId && it->generation == generation) {
-            return it->view;
-        }
-        if (it->publisherId == publisherId) {
-            // A bigger frame came under a new name; the old mapping is done with.
+            it->lastUsed = now;
+            found = it->view;
+            ++it;
+        } else if (it->publisherId == publisherId || now - it->lastUsed > VIEW_IDLE_MS) {
+            // A bigger frame came under a new name, or the publisher went quiet or away.
             UnmapViewOfFile(it->view);
             CloseHandle(it->mapping);
             it = g_views.erase(it);
         } else {
             ++it;
         }
+    }
+    if (found != nullptr) {
+        return found;
     }
     HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, PixelsName(publisherId, generation).c_str());
     if (mapping == nullptr) {
@@ -230,7 +240,7 @@ const uint8_t* PixelsView(uint32_t publisherId, uint32_t generation) {
         CloseHandle(mapping);
         return nullptr;
     }
-    g_views.push_back({publisherId, generation, mapping, static_cast<const uint8_t*>(view)});
+    g_views.push_back({publisherId, generation, mapping, static_cast<const uint8_t*>(view), now});
     return static_cast<const uint8_t*>(view);
 }
 
