@@ -38,8 +38,8 @@ RECT ClientSize(HWND window) {
     return client;
 }
 
-int PictureHeight(int clientHeight) {
-    return clientHeight - BAND_HEIGHT > 1 ? clientHeight - BAND_HEIGHT : 1;
+int PictureHeight(int clientHeight, int band = BAND_HEIGHT) {
+    return clientHeight - band > 1 ? clientHeight - band : 1;
 }
 
 // Without a window manager (the tests' Xvfb) Wine waits 2 s for one to withdraw every top-level window
@@ -223,8 +223,8 @@ bool ViewerApp::Close(DWORD timeoutMs, DWORD& exitCode) {
     return process.WaitExit(timeoutMs, exitCode);
 }
 
-RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHeight, float aspect) {
-    const int vh = PictureHeight(clientHeight);
+RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHeight, float aspect, int band) {
+    const int vh = PictureHeight(clientHeight, band);
     const float a = aspect > 0.0f ? aspect : static_cast<float>(frameWidth) / static_cast<float>(frameHeight);
     int dw = clientWidth;
     int dh = static_cast<int>(static_cast<float>(clientWidth) / a);
@@ -233,6 +233,6 @@ RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHe
         dw = static_cast<int>(static_cast<float>(vh) * a);
     }
     const int x = (clientWidth - dw) / 2;
-    const int y = BAND_HEIGHT + (vh - dh) / 2;
+    const int y = band + (vh - dh) / 2;
     return RECT{x, y, x + dw, y + dh};
 }

@@ -86,6 +86,11 @@ class ViewerApp {
 // The viewer windows of class VANTREL_CLASS that exist now, of any process.
 std::vector<HWND> ViewerWindows();
 
-// Where the viewer draws a frame in a client area of W x H below the band: the fit with the frame's
-// declared ratio, or width / height when that is not positive.
-RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHeight, float aspect);
+// Where the viewer draws a frame in a client area of W x H below a band `band` high (0 in compact mode):
+// the fit with the frame's declared ratio, or width / height when that is not positive.
+RECT FitRectangle(int clientWidth,
+                  int clientHeight,
+                  int frameWidth,
+                  int frameHeight,
+                  float aspect,
+                  int band = BAND_HEIGHT);

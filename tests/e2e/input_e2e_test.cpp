@@ -1,0 +1,658 @@
+// The viewer steered by real input (SendInput), with the simulated host's command log as the witness:
+// drags and the wheel become camera commands on the mailslot or over UDP, and the window's own
+// controls (Alt moves, compact mode, the pin, the popup menu, the selector) act as a user expects.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/e2e/input_driver.h"
+#include "tests/e2e/viewer_app.h"
+
+namespace {
+
+constexpr COLORREF FIRST_COLOUR = RGB(0x2A, 0x8C, 0xD2);
+constexpr COLORREF SECOND_COLOUR = RGB(0x3C, 0xB4, 0x46);
+const std::wstring SOLID_ARG = L"--solid=2A8CD2,3CB446";
+constexpr COLORREF UNPINNED_COLOUR = 0xC3B9AA;
+// 4:3 in a client area wider than that, so the picture fills the area's height: in compact mode it
+// starts at row 0.
+constexpr int FRAME_WIDTH = 640;
+constexpr int FRAME_HEIGHT = 480;
+constexpr DWORD PICTURE_TIMEOUT_MS = 8000;
+constexpr DWORD COMMAND_TIMEOUT_MS = 2000;
+constexpr DWORD UI_TIMEOUT_MS = 3000;
+// How long the log must stay unchanged before input counts as having sent nothing.
+constexpr DWORD QUIET_MS = 600;
+
+constexpr int MODE_LOOK = 1;
+constexpr int MODE_PAN = 2;
+constexpr int MODE_ORBIT = 3;
+constexpr int MODE_ZOOM = 4;
+
+std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// Each run its own camera, so its mailslot clashes with no other test's host.
+std::string UniqueCameraId() {
+    char id[33];
+    std::snprintf(id, sizeof(id), "5eed%08lx%012llx%06lx00", GetCurrentProcessId(),
+                  static_cast<unsigned long long>(GetTickCount64()) & 0xFFFFFFFFFFFFull,
+                  GetCurrentThreadId() & 0xFFFFFFul);
+    return std::string(id, 32);
+}
+
+// A UDP port on 127.0.0.1 that nobody holds right now: other test runs on this machine bind theirs too.
+uint16_t FreeUdpPort() {
+    WSADATA wsa{};
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    WSACleanup();
+    return ntohs(address.sin_port);
+}
+
+// The value after " key=" in a log line, up to the next space.
+std::string Field(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) {
+        return "<missing>";
+    }
+    const size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// Where a log line came from: "mailslot camera=<id>" or "udp port=<n>".
+std::string Origin(const std::string& line) {
+    return line.substr(0, line.find(" bytes="));
+}
+
+std::string Number(int value) {
+    return std::to_string(value);
+}
+
+struct MenuSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM param) {
+    MenuSearch* search = reinterpret_cast<MenuSearch*>(param);
+    wchar_t className[16] = {};
+    GetClassNameW(hwnd, className, 16);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->processId && wcscmp(className, L"#32768") == 0 && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+class ViewerInput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Positions are physical pixels in the viewer; drive and read them the same way.
+        SetProcessDPIAware();
+        ASSERT_TRUE(ViewerWindows().empty()) << "a viewer from an earlier test still runs";
+        cameraId = UniqueCameraId();
+        port = FreeUdpPort();
+    }
+
+    void TearDown() override {
+        input.ReleaseAll();
+        StopBoth();
+    }
+
+    void StopBoth() {
+        if (app.Process().Running()) {
+            DWORD code = 0;
+            EXPECT_TRUE(app.Close(3000, code)) << "the viewer did not close";
+        }
+        host.Kill();
+    }
+
+    // The host publishing this run's viewports in FRAME_WIDTH x FRAME_HEIGHT solid colours, and the
+    // viewer started beside it.
+    bool StartHostAndViewer(const std::vector<std::wstring>& more) {
+        std::vector<std::wstring> args = {
+            L"--camera=" + Widen(cameraId), L"--port=" + std::to_wstring(port),
+            L"--size=" + std::to_wstring(FRAME_WIDTH) + L"x" + std::to_wstring(FRAME_HEIGHT), L"--fps=30", SOLID_ARG};
+        args.insert(args.end(), more.begin(), more.end());
+        if (!host.Start(args)) {
+            ADD_FAILURE() << host.Failure();
+            return false;
+        }
+        if (!app.Start(NormalRuntimeFolder())) {
+            ADD_FAILURE() << "no viewer window";
+            return false;
+        }
+        return true;
+    }
+
+    // Both started, and the picture shows `colour`: camera control is available from now on.
+    bool StartWithPicture(const std::vector<std::wstring>& more, COLORREF colour = FIRST_COLOUR) {
+        return StartHostAndViewer(more) && WaitForPicture(colour);
+    }
+
+    RECT ClientSize() const {
+        RECT client = {};
+        GetClientRect(app.Window(), &client);
+        return client;
+    }
+
+    bool WaitForPicture(COLORREF colour) {
+        const bool shown = WaitUntil([&] { return ClientPixel(PictureMiddle()) == colour; }, PICTURE_TIMEOUT_MS);
+        EXPECT_TRUE(shown) << "picture middle is " << ColourText(ClientPixel(PictureMiddle())) << ", not "
+                           << ColourText(colour);
+        return shown;
+    }
+
+    POINT PictureMiddle() const {
+        const RECT client = ClientSize();
+        return POINT{client.right / 2, BAND_HEIGHT + (client.bottom - BAND_HEIGHT) / 2};
+    }
+
+    POINT OnScreen(POINT client) const {
+        ClientToScreen(app.Window(), &client);
+        return client;
+    }
+
+    COLORREF ClientPixel(POINT p) const {
+        const RECT one = {p.x, p.y, p.x + 1, p.y + 1};
+        return app.CaptureClientRect(one).At(0, 0);
+    }
+
+    bool MoveToClient(POINT client) { return input.MoveTo(OnScreen(client)); }
+
+    // Waits until the log holds more than `count` lines.
+    bool WaitForMoreLines(size_t count) { return host.WaitForLogLines(count + 1, COMMAND_TIMEOUT_MS).size() > count; }
+
+    // The log once it has stayed at the same length for QUIET_MS (or after COMMAND_TIMEOUT_MS of growth).
+    std::vector<std::string> SettledLog() {
+        const ULONGLONG deadline = GetTickCount64() + COMMAND_TIMEOUT_MS;
+        std::vector<std::string> lines = host.LogLines();
+        for (;;) {
+            Sleep(QUIET_MS);
+            std::vector<std::string> now = host.LogLines();
+            if (now.size() == lines.size() || GetTickCount64() > deadline) {
+                return now;
+            }
+            lines = now;
+        }
+    }
+
+    // A drag from the picture's middle with `button` and `keys` held, one step at a time; after each
+    // step waits for the command it must bring. Returns the cursor's screen positions, the press first.
+    std::vector<POINT> DragSteps(DWORD button, const std::vector<WORD>& keys, const std::vector<POINT>& steps) {
+        std::vector<POINT> visited;
+        EXPECT_TRUE(MoveToClient(PictureMiddle()));
+        visited.push_back(input.Cursor());
+        for (WORD key : keys) {
+            input.KeyDown(key);
+        }
+        input.Press(button);
+        for (const POINT step : steps) {
+            const size_t before = host.LogLines().size();
+            EXPECT_TRUE(input.MoveBy(step.x, step.y));
+            visited.push_back(input.Cursor());
+            EXPECT_TRUE(WaitForMoreLines(before)) << "no command for the move by " << step.x << "," << step.y;
+        }
+        input.Release(button);
+        for (WORD key : keys) {
+            input.KeyUp(key);
+        }
+        return visited;
+    }
+
+    HWND OpenMenu() {
+        input.Click(MOUSEEVENTF_RIGHTDOWN);
+        MenuSearch search{app.Process().Id(), nullptr};
+        WaitUntil(
+            [&] {
+                search.found = nullptr;
+                EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&search));
+                return search.found != nullptr;
+            },
+            UI_TIMEOUT_MS);
+        return search.found;
+    }
+
+    bool MenuOpen() {
+        MenuSearch search{app.Process().Id(), nullptr};
+        EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    }
+
+    GUITHREADINFO ViewerThreadInfo() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(app.Window(), nullptr), &info);
+        return info;
+    }
+
+    DWORD ViewerThreadFlags() const { return ViewerThreadInfo().flags; }
+
+    // The window of the viewer's thread that has the keyboard focus.
+    HWND FocusOfViewer() const { return ViewerThreadInfo().hwndFocus; }
+
+    bool WaitForCompact(bool compact) {
+        return WaitUntil(
+            [&] {
+                return (IsWindowVisible(app.Selector()) == 0) == compact &&
+                       (IsWindowVisible(app.PinButton()) == 0) == compact;
+            },
+            UI_TIMEOUT_MS);
+    }
+
+    // What is wrong with the client area when the picture should fill the fit for a band `band` high;
+    // "" when nothing is.
+    std::string PictureFaults(int band) const {
+        const Pixels client = app.CaptureClient();
+        const RECT fit = FitRectangle(client.width, client.height, FRAME_WIDTH, FRAME_HEIGHT, 0.0f, band);
+        std::string faults;
+        size_t count = 0;
+        for (int y = band; y < client.height; ++y) {
+            for (int x = 0; x < client.width; ++x) {
+                const bool inside = x >= fit.left && x < fit.right && y >= fit.top && y < fit.bottom;
+                const COLORREF wanted = inside ? FIRST_COLOUR : BLACK;
+                if (client.At(x, y) != wanted && ++count <= 5) {
+                    faults += "(" + Number(x) + "," + Number(y) + ") is " + ColourText(client.At(x, y)) + " not " +
+                              ColourText(wanted) + "; ";
+                }
+            }
+        }
+        if (band > 0 && client.At(client.width / 2, BAND_HEIGHT - 1) != SEPARATOR_COLOUR) {
+            faults += "no separator; ";
+            ++count;
+        }
+        return count == 0 ? std::string() : Number(static_cast<int>(count)) + " pixels wrong: " + faults;
+    }
+
+    bool WaitForPictureLayout(int band, std::string& why) const {
+        return WaitUntil([&] { return (why = PictureFaults(band)).empty(); }, UI_TIMEOUT_MS);
+    }
+
+    std::string MailslotOrigin() const { return "mailslot camera=" + cameraId; }
+
+    std::string cameraId;
+    uint16_t port = 0;
+    SimHost host;
+    ViewerApp app;
+    InputDriver input;
+};
+
+// The commands in `lines` without those of zero moves: the system adds a move at the cursor's place
+// after a press or a capture change, and the viewer passes it on as 0, 0 like any other move.
+std::vector<std::string> WithoutZeroMoves(const std::vector<std::string>& lines) {
+    std::vector<std::string> moved;
+    for (const std::string& line : lines) {
+        if (Field(line, "dx") != "0" || Field(line, "dy") != "0") {
+            moved.push_back(line);
+        }
+    }
+    return moved;
+}
+
+// Checks that `lines` are the commands of a drag over `visited`: one for each move, in `mode`, with
+// the moved pixels as dx and dy, summing up to the whole way. No step of a test's drag is zero.
+void ExpectDragCommands(const std::vector<std::string>& lines,
+                        const std::vector<POINT>& visited,
+                        int mode,
+                        const std::string& origin) {
+    for (const std::string& line : lines) {
+        EXPECT_EQ(Origin(line), origin) << line;
+        EXPECT_EQ(Field(line, "version"), "1") << line;
+        EXPECT_EQ(Field(line, "mode"), Number(mode)) << line;
+    }
+    const std::vector<std::string> moves = WithoutZeroMoves(lines);
+    std::string all;
+    for (const std::string& line : lines) {
+        all += "\n" + line.substr(line.find(" mode="));
+    }
+    std::string positions;
+    for (const POINT p : visited) {
+        positions += " " + Number(p.x) + "," + Number(p.y);
+    }
+    ASSERT_EQ(moves.size() + 1, visited.size()) << "one command for each move; cursor at" << positions << all;
+    int sumX = 0;
+    int sumY = 0;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE(moves[i]);
+        EXPECT_EQ(Field(moves[i], "dx"), Number(visited[i + 1].x - visited[i].x));
+        EXPECT_EQ(Field(moves[i], "dy"), Number(visited[i + 1].y - visited[i].y));
+        sumX += std::stoi(Field(moves[i], "dx"));
+        sumY += std::stoi(Field(moves[i], "dy"));
+    }
+    EXPECT_EQ(sumX, visited.back().x - visited.front().x);
+    EXPECT_EQ(sumY, visited.back().y - visited.front().y);
+}
+
+const std::vector<POINT> STEPS = {{12, 0}, {0, 9}, {-7, 5}, {25, -14}, {-3, -3}};
+
+struct DragCase {
+    const char* what;
+    std::vector<WORD> keys;
+    DWORD button;
+    int mode;
+};
+
+TEST_F(ViewerInput, DragsOverThePictureSendTheMovedPixelsInTheirMode) {
+    ASSERT_TRUE(StartWithPicture({}));
+    const DragCase cases[] = {
+        {"left drag looks", {}, MOUSEEVENTF_LEFTDOWN, MODE_LOOK},
+        {"Shift with left pans", {VK_SHIFT}, MOUSEEVENTF_LEFTDOWN, MODE_PAN},
+        {"middle drag pans", {}, MOUSEEVENTF_MIDDLEDOWN, MODE_PAN},
+        {"Ctrl with left orbits", {VK_CONTROL}, MOUSEEVENTF_LEFTDOWN, MODE_ORBIT},
+        {"Shift and Ctrl with left pan", {VK_SHIFT, VK_CONTROL}, MOUSEEVENTF_LEFTDOWN, MODE_PAN},
+        {"Ctrl with middle pans", {VK_CONTROL}, MOUSEEVENTF_MIDDLEDOWN, MODE_PAN},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = SettledLog().size();
+        const std::vector<POINT> visited = DragSteps(c.button, c.keys, STEPS);
+        // Moves after the release belong to no drag.
+        EXPECT_TRUE(input.MoveBy(5, 5));
+        const std::vector<std::string> log = SettledLog();
+        ExpectDragCommands(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()), visited,
+                           c.mode, MailslotOrigin());
+    }
+}
+
+TEST_F(ViewerInput, WheelZoomsByNotchesOverThePictureOnly) {
+    ASSERT_TRUE(StartWithPicture({}));
+    const RECT client = ClientSize();
+    // Over the band where no control is: the icon, and the gap between the selector and the pin button.
+    for (const POINT band : {POINT{28, 20}, POINT{client.right - 94, 20}}) {
+        SCOPED_TRACE("band at " + Number(band.x) + "," + Number(band.y));
+        ASSERT_TRUE(MoveToClient(band));
+        input.Wheel(WHEEL_DELTA);
+        input.Press(MOUSEEVENTF_LEFTDOWN);
+        EXPECT_TRUE(input.MoveBy(0, 40));  // down into the picture: still no drag
+        EXPECT_TRUE(input.MoveBy(10, 0));
+        input.Release(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(MoveToClient(band));
+        input.Press(MOUSEEVENTF_MIDDLEDOWN);
+        EXPECT_TRUE(input.MoveBy(0, 40));
+        input.Release(MOUSEEVENTF_MIDDLEDOWN);
+    }
+    EXPECT_TRUE(SettledLog().empty()) << "the band sent " << host.LogLines().front();
+
+    struct WheelCase {
+        int delta;
+        const char* notches;
+    };
+    const WheelCase turns[] = {{WHEEL_DELTA, "1"}, {-WHEEL_DELTA, "-1"}, {2 * WHEEL_DELTA, "2"}};
+    ASSERT_TRUE(MoveToClient(PictureMiddle()));
+    for (const WheelCase& turn : turns) {
+        input.Wheel(turn.delta);
+    }
+    const std::vector<std::string> lines = host.WaitForLogLines(3, COMMAND_TIMEOUT_MS);
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(Origin(lines[i]), MailslotOrigin());
+        EXPECT_EQ(Field(lines[i], "mode"), Number(MODE_ZOOM));
+        EXPECT_EQ(Field(lines[i], "dx"), turns[i].notches);
+        EXPECT_EQ(Field(lines[i], "dy"), "0");
+    }
+    EXPECT_EQ(SettledLog().size(), 3u);
+}
+
+TEST_F(ViewerInput, WithoutMailslotTheCommandsGoOverUdpNumberedFrom1) {
+    ASSERT_TRUE(StartWithPicture({L"--no-mailslot"}));
+    const std::vector<POINT> visited = DragSteps(MOUSEEVENTF_LEFTDOWN, {}, STEPS);
+    input.Wheel(-WHEEL_DELTA);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> sofar = host.LogLines();
+            return !sofar.empty() && Field(sofar.back(), "mode") == Number(MODE_ZOOM);
+        },
+        COMMAND_TIMEOUT_MS))
+        << "no zoom";
+    const std::vector<std::string> lines = SettledLog();
+    const std::string origin = "udp port=" + Number(port);
+    ExpectDragCommands(std::vector<std::string>(lines.begin(), lines.end() - 1), visited, MODE_LOOK, origin);
+    EXPECT_EQ(Origin(lines.back()), origin);
+    EXPECT_EQ(Field(lines.back(), "mode"), Number(MODE_ZOOM));
+    EXPECT_EQ(Field(lines.back(), "dx"), "-1");
+    EXPECT_EQ(Field(lines.back(), "dy"), "0");
+    // Every datagram of the run counts, the zero moves' too.
+    const std::string senderId = Field(lines[0], "senderId");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(Field(lines[i], "bytes"), "72");
+        EXPECT_EQ(Field(lines[i], "cameraId"), cameraId);
+        EXPECT_EQ(Field(lines[i], "sequence"), Number(static_cast<int>(i) + 1));
+        EXPECT_EQ(Field(lines[i], "senderId"), senderId);
+    }
+}
+
+struct NoFrameCase {
+    const char* what;
+    std::vector<std::wstring> args;
+    std::wstring status;  // the waiting status to wait for; empty: the source's "Receiving: " line
+    bool controlFirst;    // a zoom sent while the picture was still fresh
+};
+
+TEST_F(ViewerInput, WithoutAFreshFrameNeitherDragNorWheelSendsAnything) {
+    const NoFrameCase cases[] = {
+        {"frames it refuses", {L"--format=UYVY"}, L"", false},
+        {"frames that stopped 2 s ago", {L"--stop-after=4"}, L"No recent video frames", true},
+    };
+    for (const NoFrameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartHostAndViewer(c.args));
+        if (c.controlFirst) {
+            ASSERT_TRUE(WaitForPicture(FIRST_COLOUR));
+            ASSERT_TRUE(MoveToClient(PictureMiddle()));
+            input.Wheel(WHEEL_DELTA);
+            ASSERT_EQ(host.WaitForLogLines(1, COMMAND_TIMEOUT_MS).size(), 1u) << "no zoom while the frame was fresh";
+        }
+        const std::wstring status = c.status.empty() ? L"Receiving: " + Widen(host.Sources().at(0).first) : c.status;
+        std::string why;
+        ASSERT_TRUE(app.WaitForWaitingStatus(status, PICTURE_TIMEOUT_MS, why)) << why;
+        const size_t before = host.LogLines().size();
+        for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_MIDDLEDOWN}) {
+            ASSERT_TRUE(MoveToClient(PictureMiddle()));
+            input.Press(button);
+            EXPECT_TRUE(input.MoveBy(15, 10));
+            EXPECT_TRUE(input.MoveBy(-6, 4));
+            input.Release(button);
+        }
+        input.Wheel(WHEEL_DELTA);
+        const std::vector<std::string> lines = SettledLog();
+        EXPECT_EQ(lines.size(), before) << lines.back();
+        StopBoth();
+    }
+}
+
+TEST_F(ViewerInput, AltWithAPressMovesTheWindowAndSendsNothing) {
+    ASSERT_TRUE(StartWithPicture({}));
+    RECT before = {};
+    GetWindowRect(app.Window(), &before);
+    // Keys go to the foreground window, which a newly shown viewer is. No press to make it so: under
+    // Wine the activation a press brings was seen to drop a modifier held soon after.
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == app.Window(); }, UI_TIMEOUT_MS));
+    ASSERT_TRUE(MoveToClient(PictureMiddle()));
+    input.KeyDown(VK_LMENU);
+    ASSERT_EQ(FocusOfViewer(), app.Window()) << "Alt went elsewhere";
+    input.Press(MOUSEEVENTF_LEFTDOWN);
+    // The system's move loop takes its starting point when it begins; moves sent before would be lost.
+    ASSERT_TRUE(WaitUntil([&] { return (ViewerThreadFlags() & GUI_INMOVESIZE) != 0; }, UI_TIMEOUT_MS))
+        << "the press with Alt started no window move";
+    const POINT from = input.Cursor();
+    for (const POINT step : STEPS) {
+        EXPECT_TRUE(input.MoveBy(step.x * 2, step.y * 2));
+    }
+    const POINT to = input.Cursor();
+    RECT after = {};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            GetWindowRect(app.Window(), &after);
+            return after.left - before.left == to.x - from.x && after.top - before.top == to.y - from.y;
+        },
+        UI_TIMEOUT_MS))
+        << "window moved by " << after.left - before.left << "," << after.top - before.top << ", cursor by "
+        << to.x - from.x << "," << to.y - from.y;
+    input.Release(MOUSEEVENTF_LEFTDOWN);
+    input.KeyUp(VK_LMENU);
+    // Alt let go after a press: the default processing puts the window into the system menu's keyboard
+    // mode, which would swallow the wheel below. Leaving it is what a user would do, with Esc.
+    if (WaitUntil([&] { return (ViewerThreadFlags() & GUI_INMENUMODE) != 0; }, 500)) {
+        input.Tap(VK_ESCAPE);
+        EXPECT_TRUE(WaitUntil([&] { return (ViewerThreadFlags() & GUI_INMENUMODE) == 0; }, UI_TIMEOUT_MS));
+    }
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_TRUE(SettledLog().empty()) << host.LogLines().front();
+
+    // The viewer still takes commands where it now stands.
+    ASSERT_TRUE(MoveToClient(PictureMiddle()));
+    input.Wheel(WHEEL_DELTA);
+    EXPECT_EQ(host.WaitForLogLines(1, COMMAND_TIMEOUT_MS).size(), 1u);
+}
+
+TEST_F(ViewerInput, F11EscAndTheMenusLastItemToggleCompactMode) {
+    ASSERT_TRUE(StartWithPicture({}));
+    std::string why;
+    ASSERT_TRUE(WaitForPictureLayout(BAND_HEIGHT, why)) << why;
+    // A press on the icon gives the window the keyboard focus and nothing else.
+    ASSERT_TRUE(MoveToClient(POINT{28, 20}));
+    input.Click(MOUSEEVENTF_LEFTDOWN);
+
+    input.Tap(VK_F11);
+    EXPECT_TRUE(WaitForCompact(true)) << "F11 left the controls shown";
+    EXPECT_TRUE(WaitForPictureLayout(0, why)) << "F11: " << why;
+    EXPECT_EQ(ColourText(ClientPixel(POINT{ClientSize().right / 2, 0})), ColourText(FIRST_COLOUR));
+
+    input.Tap(VK_ESCAPE);
+    EXPECT_TRUE(WaitForCompact(false)) << "Esc left the controls hidden";
+    EXPECT_TRUE(WaitForPictureLayout(BAND_HEIGHT, why)) << "Esc: " << why;
+
+    // The menu's last item, "Hide source selector" and then "Show source selector", reached from below.
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "hide" : "show");
+        ASSERT_TRUE(MoveToClient(PictureMiddle()));
+        ASSERT_NE(OpenMenu(), nullptr);
+        input.Tap(VK_UP);
+        input.Tap(VK_RETURN);
+        EXPECT_TRUE(WaitUntil([&] { return !MenuOpen(); }, UI_TIMEOUT_MS));
+        EXPECT_TRUE(WaitForCompact(compact));
+        EXPECT_TRUE(WaitForPictureLayout(compact ? 0 : BAND_HEIGHT, why)) << why;
+    }
+    EXPECT_TRUE(SettledLog().empty()) << host.LogLines().front();
+}
+
+TEST_F(ViewerInput, PinButtonTurnsTopmostOffAndOnAndShowsIt) {
+    // Once a frame is shown the window has been laid out and the button stands where it stays.
+    ASSERT_TRUE(StartWithPicture({}));
+    const HWND pin = app.PinButton();
+    RECT face = {};
+    GetWindowRect(pin, &face);
+    const int width = face.right - face.left;
+    const int height = face.bottom - face.top;
+    struct PinState {
+        const wchar_t* text;
+        COLORREF colour;
+        bool topmost;
+    };
+    const PinState states[] = {{L"PIN", UNPINNED_COLOUR, false}, {L"PINNED", PINNED_COLOUR, true}};
+    for (const PinState& state : states) {
+        SCOPED_TRACE(state.text);
+        ASSERT_TRUE(input.MoveTo(POINT{(face.left + face.right) / 2, (face.top + face.bottom) / 2}));
+        input.Click(MOUSEEVENTF_LEFTDOWN);
+        EXPECT_TRUE(WaitUntil(
+            [&] { return ((GetWindowLongPtrW(app.Window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) == state.topmost; },
+            UI_TIMEOUT_MS));
+        const Pixels wanted =
+            RenderTextLine(state.text, -12, 400, state.colour, CONTROL_COLOUR, width, height, TITLE_FORMAT);
+        size_t differences = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (differences = CountDifferences(CaptureScreen(face), wanted)) == 0; },
+                              UI_TIMEOUT_MS))
+            << differences << " pixels of the face differ";
+    }
+}
+
+TEST_F(ViewerInput, PopupMenuOpensAtTheCursorAndChoosesASource) {
+    ASSERT_TRUE(StartWithPicture({L"--viewports=2"}, FIRST_COLOUR));
+    ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems().size() == 3; }, UI_TIMEOUT_MS));
+    const int automatic = app.SelectedItem();
+
+    const POINT at = {PictureMiddle().x - 150, PictureMiddle().y - 60};
+    ASSERT_TRUE(MoveToClient(at));
+    const HWND menu = OpenMenu();
+    ASSERT_NE(menu, nullptr) << "no menu window";
+    RECT menuRect = {};
+    GetWindowRect(menu, &menuRect);
+    const POINT cursor = input.Cursor();
+    EXPECT_EQ(menuRect.left, cursor.x);
+    EXPECT_EQ(menuRect.top, cursor.y);
+    // "View source", into its submenu at "Viewport (automatic)", then down to the second viewport.
+    for (WORD key : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}) {
+        input.Tap(key);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !MenuOpen(); }, UI_TIMEOUT_MS));
+    EXPECT_TRUE(WaitUntil([&] { return app.SelectedItem() == 2; }, UI_TIMEOUT_MS))
+        << "selected item " << app.SelectedItem() << ", automatic was " << automatic;
+    EXPECT_TRUE(WaitForPicture(SECOND_COLOUR));
+
+    // Dismissed with Esc, in compact mode so that an Esc reaching the window would show: nothing changes.
+    input.Tap(VK_F11);
+    ASSERT_TRUE(WaitForCompact(true));
+    ASSERT_NE(OpenMenu(), nullptr);
+    input.Tap(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return !MenuOpen(); }, UI_TIMEOUT_MS));
+    EXPECT_TRUE(SettledLog().empty()) << host.LogLines().front();
+    EXPECT_FALSE(IsWindowVisible(app.Selector()));
+    EXPECT_EQ(app.SelectedItem(), 2);
+    EXPECT_EQ(ColourText(ClientPixel(PictureMiddle())), ColourText(SECOND_COLOUR));
+}
+
+TEST_F(ViewerInput, ChoosingASourceDuringADragEndsIt) {
+    ASSERT_TRUE(StartWithPicture({L"--viewports=2"}, FIRST_COLOUR));
+    ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems().size() == 3; }, UI_TIMEOUT_MS));
+    ASSERT_TRUE(MoveToClient(PictureMiddle()));
+    input.Press(MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(input.MoveBy(10, 4));
+    ASSERT_TRUE(WaitUntil([&] { return WithoutZeroMoves(host.LogLines()).size() == 1; }, COMMAND_TIMEOUT_MS))
+        << "the drag did not start";
+    const size_t during = host.LogLines().size();
+
+    // The second viewport, as the selector would choose it; its own colour on the screen means its frame
+    // is the window's and camera control is available again.
+    SendMessageW(app.Selector(), CB_SETCURSEL, 2, 0);
+    SendMessageW(app.Window(), WM_COMMAND, MAKEWPARAM(1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(app.Selector()));
+    EXPECT_EQ(app.SelectedItem(), 2);
+    ASSERT_TRUE(WaitForPicture(SECOND_COLOUR));
+    // The button is still down and control is back, yet the drag is over.
+    for (const POINT step : STEPS) {
+        EXPECT_TRUE(input.MoveBy(step.x, step.y));
+    }
+    const std::vector<std::string> lines = SettledLog();
+    EXPECT_EQ(lines.size(), during) << lines.back();
+    input.Release(MOUSEEVENTF_LEFTDOWN);
+
+    // A new press starts a new drag.
+    ASSERT_TRUE(MoveToClient(PictureMiddle()));
+    input.Press(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(input.MoveBy(-8, 3));
+    input.Release(MOUSEEVENTF_LEFTDOWN);
+    host.WaitForLogLines(during + 1, COMMAND_TIMEOUT_MS);
+    const std::vector<std::string> after = WithoutZeroMoves(SettledLog());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(Field(after[1], "dx"), "-8");
+    EXPECT_EQ(Field(after[1], "dy"), "3");
+}
+
+}  // namespace
