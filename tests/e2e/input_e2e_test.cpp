@@ -37,31 +37,6 @@ std::wstring Widen(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
-// Each run its own camera, so its mailslot clashes with no other test's host.
-std::string UniqueCameraId() {
-    char id[33];
-    std::snprintf(id, sizeof(id), "5eed%08lx%012llx%06lx00", GetCurrentProcessId(),
-                  static_cast<unsigned long long>(GetTickCount64()) & 0xFFFFFFFFFFFFull,
-                  GetCurrentThreadId() & 0xFFFFFFul);
-    return std::string(id, 32);
-}
-
-// A UDP port on 127.0.0.1 that nobody holds right now: other test runs on this machine bind theirs too.
-uint16_t FreeUdpPort() {
-    WSADATA wsa{};
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
-    WSACleanup();
-    return ntohs(address.sin_port);
-}
-
 // The value after " key=" in a log line, up to the next space.
 std::string Field(const std::string& line, const std::string& key) {
     const size_t at = line.find(" " + key + "=");

@@ -12,29 +12,6 @@
 
 namespace {
 
-std::string UniqueId() {
-    char id[33];
-    std::snprintf(id, sizeof(id), "5eed%08lx%012llx%08lx", GetCurrentProcessId(),
-                  static_cast<unsigned long long>(GetTickCount64()) & 0xFFFFFFFFFFFFull, GetCurrentThreadId());
-    return std::string(id, 32);
-}
-
-// A UDP port on 127.0.0.1 that nobody holds right now.
-uint16_t FreeUdpPort() {
-    WSADATA wsa{};
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
-    WSACleanup();
-    return ntohs(address.sin_port);
-}
-
 std::wstring Widen(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
@@ -50,7 +27,7 @@ std::string Field(const std::string& line, const std::string& key) {
 }
 
 TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
-    const std::string id = UniqueId();
+    const std::string id = UniqueCameraId();
     const std::string name =
         "SIMHOST (VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(FreeUdpPort()) + "])";
     SimHost host;
@@ -104,7 +81,7 @@ TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
 }
 
 TEST(SimHostCommands, DatagramsAreLoggedWhenTheHostHasNoMailslot) {
-    const std::string id = UniqueId();
+    const std::string id = UniqueCameraId();
     const uint16_t port = FreeUdpPort();
     const std::string name = "VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(port) + "]";
     SimHost host;

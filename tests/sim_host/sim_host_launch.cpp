@@ -1,6 +1,10 @@
 #include "tests/sim_host/sim_host_launch.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cwctype>
 
 namespace {
@@ -232,4 +236,27 @@ std::string ReadWholeFile(const std::wstring& path) {
     }
     CloseHandle(file);
     return text;
+}
+
+std::string UniqueCameraId() {
+    char id[33];
+    std::snprintf(id, sizeof(id), "5eed%08lx%012llx%06lx00", GetCurrentProcessId(),
+                  static_cast<unsigned long long>(GetTickCount64()) & 0xFFFFFFFFFFFFull,
+                  GetCurrentThreadId() & 0xFFFFFFul);
+    return std::string(id, 32);
+}
+
+uint16_t FreeUdpPort() {
+    WSADATA wsa{};
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    WSACleanup();
+    return ntohs(address.sin_port);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,3 +90,9 @@ class SimHost {
 
 // The whole file, or "" when it cannot be read; shared reading, since the writer keeps it open.
 std::string ReadWholeFile(const std::wstring& path);
+
+// A camera identifier of this process and moment, so a test's mailslot clashes with no other test's host.
+std::string UniqueCameraId();
+
+// A UDP port on 127.0.0.1 that nobody holds right now: other test runs on this machine bind theirs too.
+uint16_t FreeUdpPort();
