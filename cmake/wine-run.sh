@@ -12,7 +12,8 @@ if [ ! -f "$prefix/.hoverpane-ready" ]; then
     (
         flock 9
         if [ ! -f "$prefix/.hoverpane-ready" ]; then
-            wineboot -i >/dev/null 2>&1 || true
+            # No Mono or Gecko: nothing here needs them, and their install prompt would wait for a user.
+            WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i >/dev/null 2>&1 || true
             wineserver -w || true
             touch "$prefix/.hoverpane-ready"
         fi
