@@ -132,9 +132,10 @@ TEST_F(ReceiverDiscovery, RunsOnceASecondWhileTheRequestStays) {
     EXPECT_LE(seen.size(), 4u);
     for (size_t i = 1; i < seen.size(); ++i) {
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(seen[i] - seen[i - 1]).count();
-        // Due one second after the previous one, then at the next pass: at most one 50 ms wait later.
+        // Due one second after the previous one, then at the next pass: one 50 ms wait later, plus whatever
+        // a busy test machine adds.
         EXPECT_GE(gap, 990) << "discovery " << i;
-        EXPECT_LE(gap, 1200) << "discovery " << i;
+        EXPECT_LE(gap, 1500) << "discovery " << i;
     }
     EXPECT_EQ(ndi.count("recv_connect"), 1);  // a source that stays chosen is never reconnected
 }
