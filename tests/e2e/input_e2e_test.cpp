@@ -33,20 +33,6 @@ constexpr int MODE_PAN = 2;
 constexpr int MODE_ORBIT = 3;
 constexpr int MODE_ZOOM = 4;
 
-std::wstring Widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
-// The value after " key=" in a log line, up to the next space.
-std::string Field(const std::string& line, const std::string& key) {
-    const size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos) {
-        return "<missing>";
-    }
-    const size_t start = at + key.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
-}
-
 // Where a log line came from: "mailslot camera=<id>" or "udp port=<n>".
 std::string Origin(const std::string& line) {
     return line.substr(0, line.find(" bytes="));
@@ -101,7 +87,7 @@ class ViewerInput : public ::testing::Test {
     // viewer started beside it.
     bool StartHostAndViewer(const std::vector<std::wstring>& more) {
         std::vector<std::wstring> args = {
-            L"--camera=" + Widen(cameraId), L"--port=" + std::to_wstring(port),
+            L"--camera=" + WidenAscii(cameraId), L"--port=" + std::to_wstring(port),
             L"--size=" + std::to_wstring(FRAME_WIDTH) + L"x" + std::to_wstring(FRAME_HEIGHT), L"--fps=30", SOLID_ARG};
         args.insert(args.end(), more.begin(), more.end());
         if (!host.Start(args)) {
@@ -272,7 +258,7 @@ class ViewerInput : public ::testing::Test {
 std::vector<std::string> WithoutZeroMoves(const std::vector<std::string>& lines) {
     std::vector<std::string> moved;
     for (const std::string& line : lines) {
-        if (Field(line, "dx") != "0" || Field(line, "dy") != "0") {
+        if (LogField(line, "dx") != "0" || LogField(line, "dy") != "0") {
             moved.push_back(line);
         }
     }
@@ -287,8 +273,8 @@ void ExpectDragCommands(const std::vector<std::string>& lines,
                         const std::string& origin) {
     for (const std::string& line : lines) {
         EXPECT_EQ(Origin(line), origin) << line;
-        EXPECT_EQ(Field(line, "version"), "1") << line;
-        EXPECT_EQ(Field(line, "mode"), Number(mode)) << line;
+        EXPECT_EQ(LogField(line, "version"), "1") << line;
+        EXPECT_EQ(LogField(line, "mode"), Number(mode)) << line;
     }
     const std::vector<std::string> moves = WithoutZeroMoves(lines);
     std::string all;
@@ -304,10 +290,10 @@ void ExpectDragCommands(const std::vector<std::string>& lines,
     int sumY = 0;
     for (size_t i = 0; i < moves.size(); ++i) {
         SCOPED_TRACE(moves[i]);
-        EXPECT_EQ(Field(moves[i], "dx"), Number(visited[i + 1].x - visited[i].x));
-        EXPECT_EQ(Field(moves[i], "dy"), Number(visited[i + 1].y - visited[i].y));
-        sumX += std::stoi(Field(moves[i], "dx"));
-        sumY += std::stoi(Field(moves[i], "dy"));
+        EXPECT_EQ(LogField(moves[i], "dx"), Number(visited[i + 1].x - visited[i].x));
+        EXPECT_EQ(LogField(moves[i], "dy"), Number(visited[i + 1].y - visited[i].y));
+        sumX += std::stoi(LogField(moves[i], "dx"));
+        sumY += std::stoi(LogField(moves[i], "dy"));
     }
     EXPECT_EQ(sumX, visited.back().x - visited.front().x);
     EXPECT_EQ(sumY, visited.back().y - visited.front().y);
@@ -377,9 +363,9 @@ TEST_F(ViewerInput, WheelZoomsByNotchesOverThePictureOnly) {
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         EXPECT_EQ(Origin(lines[i]), MailslotOrigin());
-        EXPECT_EQ(Field(lines[i], "mode"), Number(MODE_ZOOM));
-        EXPECT_EQ(Field(lines[i], "dx"), turns[i].notches);
-        EXPECT_EQ(Field(lines[i], "dy"), "0");
+        EXPECT_EQ(LogField(lines[i], "mode"), Number(MODE_ZOOM));
+        EXPECT_EQ(LogField(lines[i], "dx"), turns[i].notches);
+        EXPECT_EQ(LogField(lines[i], "dy"), "0");
     }
     EXPECT_EQ(SettledLog().size(), 3u);
 }
@@ -391,7 +377,7 @@ TEST_F(ViewerInput, WithoutMailslotTheCommandsGoOverUdpNumberedFrom1) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             const std::vector<std::string> sofar = host.LogLines();
-            return !sofar.empty() && Field(sofar.back(), "mode") == Number(MODE_ZOOM);
+            return !sofar.empty() && LogField(sofar.back(), "mode") == Number(MODE_ZOOM);
         },
         COMMAND_TIMEOUT_MS))
         << "no zoom";
@@ -399,17 +385,17 @@ TEST_F(ViewerInput, WithoutMailslotTheCommandsGoOverUdpNumberedFrom1) {
     const std::string origin = "udp port=" + Number(port);
     ExpectDragCommands(std::vector<std::string>(lines.begin(), lines.end() - 1), visited, MODE_LOOK, origin);
     EXPECT_EQ(Origin(lines.back()), origin);
-    EXPECT_EQ(Field(lines.back(), "mode"), Number(MODE_ZOOM));
-    EXPECT_EQ(Field(lines.back(), "dx"), "-1");
-    EXPECT_EQ(Field(lines.back(), "dy"), "0");
+    EXPECT_EQ(LogField(lines.back(), "mode"), Number(MODE_ZOOM));
+    EXPECT_EQ(LogField(lines.back(), "dx"), "-1");
+    EXPECT_EQ(LogField(lines.back(), "dy"), "0");
     // Every datagram of the run counts, the zero moves' too.
-    const std::string senderId = Field(lines[0], "senderId");
+    const std::string senderId = LogField(lines[0], "senderId");
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
-        EXPECT_EQ(Field(lines[i], "bytes"), "72");
-        EXPECT_EQ(Field(lines[i], "cameraId"), cameraId);
-        EXPECT_EQ(Field(lines[i], "sequence"), Number(static_cast<int>(i) + 1));
-        EXPECT_EQ(Field(lines[i], "senderId"), senderId);
+        EXPECT_EQ(LogField(lines[i], "bytes"), "72");
+        EXPECT_EQ(LogField(lines[i], "cameraId"), cameraId);
+        EXPECT_EQ(LogField(lines[i], "sequence"), Number(static_cast<int>(i) + 1));
+        EXPECT_EQ(LogField(lines[i], "senderId"), senderId);
     }
 }
 
@@ -434,7 +420,8 @@ TEST_F(ViewerInput, WithoutAFreshFrameNeitherDragNorWheelSendsAnything) {
             input.Wheel(WHEEL_DELTA);
             ASSERT_EQ(host.WaitForLogLines(1, COMMAND_TIMEOUT_MS).size(), 1u) << "no zoom while the frame was fresh";
         }
-        const std::wstring status = c.status.empty() ? L"Receiving: " + Widen(host.Sources().at(0).first) : c.status;
+        const std::wstring status =
+            c.status.empty() ? L"Receiving: " + WidenAscii(host.Sources().at(0).first) : c.status;
         std::string why;
         ASSERT_TRUE(app.WaitForWaitingStatus(status, PICTURE_TIMEOUT_MS, why)) << why;
         const size_t before = host.LogLines().size();
@@ -626,8 +613,8 @@ TEST_F(ViewerInput, ChoosingASourceDuringADragEndsIt) {
     host.WaitForLogLines(during + 1, COMMAND_TIMEOUT_MS);
     const std::vector<std::string> after = WithoutZeroMoves(SettledLog());
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(Field(after[1], "dx"), "-8");
-    EXPECT_EQ(Field(after[1], "dy"), "3");
+    EXPECT_EQ(LogField(after[1], "dx"), "-8");
+    EXPECT_EQ(LogField(after[1], "dy"), "3");
 }
 
 }  // namespace

@@ -12,26 +12,12 @@
 
 namespace {
 
-std::wstring Widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
-// The value after " key=" in a log line, up to the next space.
-std::string Field(const std::string& line, const std::string& key) {
-    const size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos) {
-        return "<missing>";
-    }
-    const size_t start = at + key.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
-}
-
 TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
     const std::string id = UniqueCameraId();
     const std::string name =
         "SIMHOST (VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(FreeUdpPort()) + "])";
     SimHost host;
-    ASSERT_TRUE(host.Start({L"--source=" + Widen(name), L"--size=64x36", L"--fps=10"})) << host.Failure();
+    ASSERT_TRUE(host.Start({L"--source=" + WidenAscii(name), L"--size=64x36", L"--fps=10"})) << host.Failure();
     ASSERT_EQ(host.Sources().size(), 1u);
     EXPECT_EQ(host.Sources()[0].first, name);
     const std::string url = host.Sources()[0].second;
@@ -56,8 +42,8 @@ TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
     }
     const uint64_t after = GetTickCount64();
     // A message of the wrong size reaches the log too, marked.
-    HANDLE slot = CreateFileW((L"\\\\.\\mailslot\\VANTREL.Camera." + Widen(id)).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE slot = CreateFileW((L"\\\\.\\mailslot\\VANTREL.Camera." + WidenAscii(id)).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(slot, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(slot, "\x01\x02\x03", 3, &written, nullptr));
@@ -68,11 +54,11 @@ TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(lines[i]);
         EXPECT_EQ(lines[i].rfind("mailslot camera=" + id + " bytes=24 hex=", 0), 0u);
-        EXPECT_EQ(Field(lines[i], "version"), "1");
-        EXPECT_EQ(Field(lines[i], "mode"), std::to_string(static_cast<int>(sent[i].mode)));
-        EXPECT_EQ(Field(lines[i], "dx"), sent[i].loggedDx);
-        EXPECT_EQ(Field(lines[i], "dy"), sent[i].loggedDy);
-        const uint64_t tick = std::stoull(Field(lines[i], "tickCount"));
+        EXPECT_EQ(LogField(lines[i], "version"), "1");
+        EXPECT_EQ(LogField(lines[i], "mode"), std::to_string(static_cast<int>(sent[i].mode)));
+        EXPECT_EQ(LogField(lines[i], "dx"), sent[i].loggedDx);
+        EXPECT_EQ(LogField(lines[i], "dy"), sent[i].loggedDy);
+        const uint64_t tick = std::stoull(LogField(lines[i], "tickCount"));
         EXPECT_GE(tick, before);
         EXPECT_LE(tick, after);
         EXPECT_EQ(lines[i].find("cameraId="), std::string::npos);
@@ -86,7 +72,7 @@ TEST(SimHostCommands, DatagramsAreLoggedWhenTheHostHasNoMailslot) {
     const std::string name = "VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(port) + "]";
     SimHost host;
     ASSERT_TRUE(host.Start(
-        {L"--source=" + Widen(name), L"--url=127.0.0.1:5970", L"--no-mailslot", L"--size=64x36", L"--fps=10"}))
+        {L"--source=" + WidenAscii(name), L"--url=127.0.0.1:5970", L"--no-mailslot", L"--size=64x36", L"--fps=10"}))
         << host.Failure();
     EXPECT_TRUE(SendCameraCommand(name, CameraMode::Orbit, 1.5f, -0.5f, "127.0.0.1:5970"));
     EXPECT_TRUE(SendCameraCommand(name, CameraMode::Zoom, 2.0f, 0.0f, "127.0.0.1:5970"));
@@ -97,19 +83,19 @@ TEST(SimHostCommands, DatagramsAreLoggedWhenTheHostHasNoMailslot) {
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind(origin, 0), 0u);
-        EXPECT_EQ(Field(line, "version"), "1");
-        EXPECT_EQ(Field(line, "cameraId"), id);
+        EXPECT_EQ(LogField(line, "version"), "1");
+        EXPECT_EQ(LogField(line, "cameraId"), id);
     }
-    EXPECT_EQ(Field(lines[0], "mode"), "3");
-    EXPECT_EQ(Field(lines[0], "dx"), "1.5");
-    EXPECT_EQ(Field(lines[0], "dy"), "-0.5");
-    EXPECT_EQ(Field(lines[1], "mode"), "4");
-    EXPECT_EQ(Field(lines[1], "dx"), "2");
+    EXPECT_EQ(LogField(lines[0], "mode"), "3");
+    EXPECT_EQ(LogField(lines[0], "dx"), "1.5");
+    EXPECT_EQ(LogField(lines[0], "dy"), "-0.5");
+    EXPECT_EQ(LogField(lines[1], "mode"), "4");
+    EXPECT_EQ(LogField(lines[1], "dx"), "2");
     // This process's first datagrams: numbered from 1, one sender.
-    EXPECT_EQ(Field(lines[0], "sequence"), "1");
-    EXPECT_EQ(Field(lines[1], "sequence"), "2");
-    EXPECT_EQ(Field(lines[0], "senderId"), Field(lines[1], "senderId"));
-    EXPECT_NE(Field(lines[0], "senderId"), "0");
+    EXPECT_EQ(LogField(lines[0], "sequence"), "1");
+    EXPECT_EQ(LogField(lines[1], "sequence"), "2");
+    EXPECT_EQ(LogField(lines[0], "senderId"), LogField(lines[1], "senderId"));
+    EXPECT_NE(LogField(lines[0], "senderId"), "0");
 }
 
 TEST(SimHostCommands, EndsByItselfAfterItsDuration) {

@@ -260,3 +260,16 @@ uint16_t FreeUdpPort() {
     WSACleanup();
     return ntohs(address.sin_port);
 }
+
+std::wstring WidenAscii(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string LogField(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) {
+        return "<missing>";
+    }
+    const size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}

@@ -96,3 +96,9 @@ std::string UniqueCameraId();
 
 // A UDP port on 127.0.0.1 that nobody holds right now: other test runs on this machine bind theirs too.
 uint16_t FreeUdpPort();
+
+// ASCII text as a wide string, for names and ids put on a command line.
+std::wstring WidenAscii(const std::string& text);
+
+// The value after " key=" in one of the host's log lines, up to the next space; "<missing>" without the key.
+std::string LogField(const std::string& line, const std::string& key);

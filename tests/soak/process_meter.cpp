@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tests/sim_host/sim_host_launch.h"
+
 namespace {
 
 // Linux counts process times in clock ticks of 1/100 s.
@@ -23,19 +25,7 @@ bool RunningUnderWine() {
 
 // A small Linux file seen through drive Z:, or "" when it cannot be read.
 std::string ReadUnixFile(const std::wstring& path) {
-    HANDLE file = CreateFileW((L"Z:" + path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        text.append(buffer, read);
-    }
-    CloseHandle(file);
-    return text;
+    return ReadWholeFile(L"Z:" + path);
 }
 
 // The value of `name` in a /proc environ file (entries separated by zeros).
