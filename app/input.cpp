@@ -2,6 +2,7 @@
 #include "app/input.h"
 
 #include "app/input_rules.h"
+#include "app/menu.h"
 #include "app/window_globals.h"
 #include "app/window_layout.h"
 #include "camera/camera_control.h"
@@ -119,8 +120,7 @@ void SetCompactMode(HWND hwnd, bool compact) {
     // Only hidden or shown: WM_SIZE keeps placing them, so they come back where the last resize put them.
     ShowWindow(g_sourceCombo, show);
     ShowWindow(g_pinButton, show);
-    SetWindowPos(hwnd, g_pinned ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    ApplyPinnedZOrder(hwnd, SWP_FRAMECHANGED);
     // Painting lays the picture area out from the band's new height.
     InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -31,7 +31,7 @@ void OnSourceSelected(HWND hwnd) {
 void OnPinToggled(HWND hwnd) {
     g_pinned = !g_pinned;
     InvalidateRect(g_pinButton, nullptr, TRUE);
-    SetWindowPos(hwnd, g_pinned ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    ApplyPinnedZOrder(hwnd, 0);
     SetFocus(hwnd);
 }
 
@@ -44,6 +44,11 @@ void AppendItems(HMENU menu, const std::vector<MenuEntry>& items, HMENU submenu)
 }
 
 }  // namespace
+
+void ApplyPinnedZOrder(HWND hwnd, UINT extraFlags) {
+    SetWindowPos(hwnd, g_pinned ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | extraFlags);
+}
 
 LRESULT OnCommand(HWND hwnd, WPARAM wParam) {
     const WORD controlId = LOWORD(wParam);

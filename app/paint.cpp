@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/bitmap_header.h"
 #include "app/window_globals.h"
 #include "app/window_layout.h"
+#include "camera/camera_control.h"
 #include "common/utf8.h"
 
 namespace {
@@ -36,17 +38,26 @@ class PaintScope {
     HDC hdc_;
 };
 
-class MemoryDc {
+// One GDI object made for this paint, released by `Release` when the scope ends.
+template <typename Handle, BOOL(WINAPI* Release)(Handle)>
+class GdiObject {
   public:
-    explicit MemoryDc(HDC compatibleWith) : hdc_(CreateCompatibleDC(compatibleWith)) {}
-    ~MemoryDc() { DeleteDC(hdc_); }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC Dc() const { return hdc_; }
+    explicit GdiObject(Handle handle) : handle_(handle) {}
+    ~GdiObject() { Release(handle_); }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    Handle Get() const { return handle_; }
 
   private:
-    HDC hdc_;
+    Handle handle_;
 };
+
+BOOL WINAPI ReleaseBrush(HBRUSH brush) {
+    return DeleteObject(brush);
+}
+
+using MemoryDc = GdiObject<HDC, DeleteDC>;
+using SolidBrush = GdiObject<HBRUSH, ReleaseBrush>;
 
 // A bitmap made for and selected into a memory context; the previous bitmap goes back in before it is deleted.
 class SelectedBitmap {
@@ -68,18 +79,6 @@ class SelectedBitmap {
     HGDIOBJ previous_;
 };
 
-class SolidBrush {
-  public:
-    explicit SolidBrush(COLORREF color) : brush_(CreateSolidBrush(color)) {}
-    ~SolidBrush() { DeleteObject(brush_); }
-    SolidBrush(const SolidBrush&) = delete;
-    SolidBrush& operator=(const SolidBrush&) = delete;
-    HBRUSH Get() const { return brush_; }
-
-  private:
-    HBRUSH brush_;
-};
-
 void FillArea(HDC hdc, int left, int top, int right, int bottom, HBRUSH brush) {
     const RECT rect = {left, top, right, bottom};
     FillRect(hdc, &rect, brush);
@@ -94,13 +93,7 @@ void DrawBandIcon(HDC hdc) {
 
 void DrawFrame(HDC hdc, const VideoFrame& frame, int clientWidth, int clientHeight, int band) {
     const PixelRect picture = FitPicture(clientWidth, clientHeight, band, frame.width, frame.height, frame.aspectRatio);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = frame.width;
-    info.bmiHeader.biHeight = -frame.height;  // rows top to bottom, as the frame holds them
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownBitmapInfo(frame.width, frame.height);
     SetStretchBltMode(hdc, HALFTONE);
     SetBrushOrgEx(hdc, 0, 0, nullptr);  // HALFTONE needs the brush origin reset after the mode is set
     // Straight from the shared buffer: the frame is never changed once published, so no copy is needed.
@@ -131,9 +124,9 @@ LRESULT OnPaint(HWND hwnd) {
     const int height = client.bottom;
 
     // Drawn whole into a memory bitmap and copied in one transfer, so the 33 ms repaint does not flicker.
-    MemoryDc memory(paint.Dc());
-    SelectedBitmap bitmap(paint.Dc(), memory.Dc(), std::max(1, width), std::max(1, height));
-    const HDC hdc = memory.Dc();
+    const MemoryDc memory(CreateCompatibleDC(paint.Dc()));
+    SelectedBitmap bitmap(paint.Dc(), memory.Get(), std::max(1, width), std::max(1, height));
+    const HDC hdc = memory.Get();
 
     FillArea(hdc, 0, 0, width, height, g_backgroundBrush);
     const int band = BandHeight(g_compact);
@@ -144,7 +137,7 @@ LRESULT OnPaint(HWND hwnd) {
         if (g_icon != nullptr) {
             DrawBandIcon(hdc);
         }
-        const SolidBrush separator(SEPARATOR_COLOR);
+        const SolidBrush separator(CreateSolidBrush(SEPARATOR_COLOR));
         FillArea(hdc, 0, SELECTOR_BAND_HEIGHT - 1, width, SELECTOR_BAND_HEIGHT, separator.Get());
     }
 

@@ -2,10 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-
-#include "camera/camera_control.h"
-#include "receiver/video_frame.h"
 
 constexpr int32_t SELECTOR_BAND_HEIGHT = 44;
 
@@ -21,6 +17,9 @@ struct BandControls {
     PixelRect pinButton;
 };
 
+// Where WM_CREATE first puts the selector and the pin button.
+BandControls BandControlsAtCreation();
+
 // Where WM_SIZE puts the selector and the pin button for a client width.
 BandControls BandControlsFor(int32_t clientWidth);
 
@@ -30,16 +29,11 @@ int32_t BandHeight(bool compact);
 // The picture area's height under the band, never below 1.
 int32_t PictureAreaHeight(int32_t clientHeight, int32_t band);
 
-// The ratio a frame is shown at: its declared one when positive, else width / height.
-float DisplayAspectRatio(int32_t width, int32_t height, float aspectRatio);
-
-// The picture rectangle for a frame, centred in the picture area {0, band, clientWidth, band + vh}.
+// The picture rectangle for a frame shown at FrameAspectRatio, centred in the picture area {0, band, clientWidth, band
+// + vh}.
 PixelRect FitPicture(int32_t clientWidth,
                      int32_t clientHeight,
                      int32_t band,
                      int32_t frameWidth,
                      int32_t frameHeight,
                      float aspectRatio);
-
-// Fresh while now - receivedAt is below FRESH_FRAME_NS, the same test as for camera control.
-bool FrameIsFreshAt(const std::shared_ptr<const VideoFrame>& frame, int64_t nowNs);

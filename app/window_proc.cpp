@@ -18,16 +18,8 @@ namespace {
 constexpr LONG MIN_TRACK_WIDTH = 360;
 constexpr LONG MIN_TRACK_HEIGHT = 220;
 
-HWND CreateChild(HWND parent,
-                 const wchar_t* className,
-                 DWORD style,
-                 const wchar_t* text,
-                 int x,
-                 int y,
-                 int width,
-                 int height,
-                 int id) {
-    return CreateWindowExW(0, className, text, style, x, y, width, height, parent,
+HWND CreateChild(HWND parent, const wchar_t* className, DWORD style, const wchar_t* text, const PixelRect& at, int id) {
+    return CreateWindowExW(0, className, text, style, at.x, at.y, at.width, at.height, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
@@ -36,13 +28,14 @@ void AddSelectorItem(const wchar_t* text) {
 }
 
 LRESULT OnCreate(HWND hwnd) {
+    const BandControls controls = BandControlsAtCreation();
     // No CBS_SORT: item i + 1 must stay the name at index i of g_listedSources.
-    g_sourceCombo = CreateChild(hwnd, L"COMBOBOX", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, L"", 44, 8,
-                                440, 300, IDC_SOURCE_COMBO);
+    g_sourceCombo = CreateChild(hwnd, L"COMBOBOX", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, L"",
+                                controls.selector, IDC_SOURCE_COMBO);
     AddSelectorItem(AUTOMATIC_SOURCE_TEXT);
     SendMessageW(g_sourceCombo, CB_SETCURSEL, 0, 0);
-    g_pinButton =
-        CreateChild(hwnd, L"BUTTON", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, L"PINNED", 580, 7, 112, 28, IDC_PIN_BUTTON);
+    g_pinButton = CreateChild(hwnd, L"BUTTON", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, L"PINNED", controls.pinButton,
+                              IDC_PIN_BUTTON);
     SendMessageW(g_sourceCombo, WM_SETFONT, reinterpret_cast<WPARAM>(g_uiFont), TRUE);
     // The worker starts while the window is still hidden; the first refresh comes one period later.
     g_receiver.Start();

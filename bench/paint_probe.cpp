@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bitmap_header.h"
 #include "tests/soak/process_meter.h"
 
 namespace {
@@ -56,13 +57,7 @@ void ProbeStretch(HDC window, int clientWidth, int clientHeight, int width, int 
     for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownBitmapInfo(width, height);
     HDC memory = CreateCompatibleDC(window);
     HBITMAP bitmap = CreateCompatibleBitmap(window, clientWidth, clientHeight);
     HGDIOBJ previous = SelectObject(memory, bitmap);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/bitmap_header.h"
 #include "receiver/ndi_abi.h"
 #include "tests/e2e/viewer_app.h"
 #include "tests/soak/process_meter.h"
@@ -26,14 +27,14 @@ void SleepUntil(double deadline) {
 
 void StampSender::Start(int width, int height, float aspect, double fps) {
     Stop();
-    running = true;
-    thread = std::thread(&StampSender::Run, this, width, height, aspect, fps);
+    running_ = true;
+    thread_ = std::thread(&StampSender::Run, this, width, height, aspect, fps);
 }
 
 void StampSender::Stop() {
-    running = false;
-    if (thread.joinable()) {
-        thread.join();
+    running_ = false;
+    if (thread_.joinable()) {
+        thread_.join();
     }
 }
 
@@ -41,13 +42,13 @@ void StampSender::Run(int width, int height, float aspect, double fps) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, BACKGROUND_LEVEL);
     const double period = 1.0 / fps;
     double due = WallSeconds();
-    while (running && !Exhausted()) {
-        const uint32_t counter = next.load();
+    while (running_ && !Exhausted()) {
+        const uint32_t counter = next_.load();
         WriteStamp(pixels.data(), width, height, counter);
-        ndi.sendVideo(handle, width, height, NDI_FOURCC_BGRX, width * 4, aspect, pixels.data());
+        ndi_.sendVideo(handle_, width, height, NDI_FOURCC_BGRX, width * 4, aspect, pixels.data());
         // Noted once the double holds it: from here on a receiver can take it.
-        times.published[counter] = WallSeconds();
-        next = counter + 1;
+        times_.published[counter] = WallSeconds();
+        next_ = counter + 1;
         due += period;
         // A sender that fell behind (a huge frame takes longer than a period) does not try to catch up.
         due = std::max(due, WallSeconds());
@@ -76,16 +77,16 @@ StampOnScreen LocateStamp(const RECT& clientOnScreen, int width, int height, flo
 
 void ScreenWatcher::Start(const StampOnScreen& where) {
     Stop();
-    reads = 0;
-    readSeconds = 0.0;
-    running = true;
-    thread = std::thread(&ScreenWatcher::Run, this, where);
+    reads_ = 0;
+    readSeconds_ = 0.0;
+    running_ = true;
+    thread_ = std::thread(&ScreenWatcher::Run, this, where);
 }
 
 void ScreenWatcher::Stop() {
-    running = false;
-    if (thread.joinable()) {
-        thread.join();
+    running_ = false;
+    if (thread_.joinable()) {
+        thread_.join();
     }
 }
 
@@ -94,19 +95,13 @@ void ScreenWatcher::Run(StampOnScreen where) {
     const int height = where.capture.bottom - where.capture.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownBitmapInfo(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
     const uint32_t* rows = static_cast<const uint32_t*>(bits);
     const double start = WallSeconds();
-    while (running && bits != nullptr) {
+    while (running_ && bits != nullptr) {
         // One small transfer of the region per look: GetPixel per cell would cost a round trip each.
         BitBlt(memory, 0, 0, width, height, screen, where.capture.left, where.capture.top, SRCCOPY);
         GdiFlush();
@@ -117,12 +112,12 @@ void ScreenWatcher::Run(StampOnScreen where) {
             cells[i] = rows[static_cast<size_t>(where.cells[i].y) * width + where.cells[i].x];
         }
         uint32_t counter = 0;
-        if (DecodeStamp(cells, counter) && times.seen[counter] == 0.0) {
-            times.seen[counter] = now;
+        if (DecodeStamp(cells, counter) && times_.seen[counter] == 0.0) {
+            times_.seen[counter] = now;
         }
-        ++reads;
+        ++reads_;
     }
-    readSeconds = WallSeconds() - start;
+    readSeconds_ = WallSeconds() - start;
     SelectObject(memory, previous);
     DeleteObject(bitmap);
     DeleteDC(memory);

@@ -21,7 +21,8 @@ struct StampTimes {
 
 class StampSender {
   public:
-    StampSender(const NdiDoubleClient& ndi, int handle, StampTimes& times) : ndi(ndi), handle(handle), times(times) {}
+    StampSender(const NdiDoubleClient& ndi, int handle, StampTimes& times)
+        : ndi_(ndi), handle_(handle), times_(times) {}
     ~StampSender() { Stop(); }
     StampSender(const StampSender&) = delete;
     StampSender& operator=(const StampSender&) = delete;
@@ -31,19 +32,19 @@ class StampSender {
     void Start(int width, int height, float aspect, double fps);
     void Stop();
     // The counter the next frame will carry.
-    uint32_t NextCounter() const { return next.load(); }
+    uint32_t NextCounter() const { return next_.load(); }
     // False once the counters ran out.
-    bool Exhausted() const { return next.load() >= STAMP_COUNTER_LIMIT; }
+    bool Exhausted() const { return next_.load() >= STAMP_COUNTER_LIMIT; }
 
   private:
     void Run(int width, int height, float aspect, double fps);
 
-    const NdiDoubleClient& ndi;
-    int handle;
-    StampTimes& times;
-    std::atomic<uint32_t> next{0};
-    std::atomic<bool> running{false};
-    std::thread thread;
+    const NdiDoubleClient& ndi_;
+    int handle_;
+    StampTimes& times_;
+    std::atomic<uint32_t> next_{0};
+    std::atomic<bool> running_{false};
+    std::thread thread_;
 };
 
 // Where the stamp's cells of a frame land on the screen.
@@ -57,7 +58,7 @@ StampOnScreen LocateStamp(const RECT& clientOnScreen, int width, int height, flo
 
 class ScreenWatcher {
   public:
-    explicit ScreenWatcher(StampTimes& times) : times(times) {}
+    explicit ScreenWatcher(StampTimes& times) : times_(times) {}
     ~ScreenWatcher() { Stop(); }
     ScreenWatcher(const ScreenWatcher&) = delete;
     ScreenWatcher& operator=(const ScreenWatcher&) = delete;
@@ -65,15 +66,15 @@ class ScreenWatcher {
     void Start(const StampOnScreen& where);
     void Stop();
     // Screen reads done and the seconds they took, since Start.
-    uint64_t Reads() const { return reads.load(); }
-    double ReadSeconds() const { return readSeconds; }
+    uint64_t Reads() const { return reads_.load(); }
+    double ReadSeconds() const { return readSeconds_; }
 
   private:
     void Run(StampOnScreen where);
 
-    StampTimes& times;
-    std::atomic<bool> running{false};
-    std::atomic<uint64_t> reads{0};
-    double readSeconds = 0.0;
-    std::thread thread;
+    StampTimes& times_;
+    std::atomic<bool> running_{false};
+    std::atomic<uint64_t> reads_{0};
+    double readSeconds_ = 0.0;
+    std::thread thread_;
 };

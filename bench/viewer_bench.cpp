@@ -27,6 +27,12 @@ constexpr int HUGE_SIDE = 8192;
 constexpr double HUGE_FPS = 15.0;
 constexpr double HUGE_S = 8.0;
 constexpr double REFUSED_S = 4.0;
+constexpr int UHD_WIDTH = 3840;
+constexpr int UHD_HEIGHT = 2160;
+constexpr double UHD_SHOWN_S = 5.0;
+constexpr double LEFT_S = 10.0;
+// Above the idle working set once a 4K source has gone: room for one frame that is still being let go.
+constexpr double LEFT_GOAL_MIB = 40.0;
 const char SOURCE_NAME[] = "VANTREL - Viewport Bench";
 const char SOURCE_URL[] = "127.0.0.1:5960";
 const wchar_t NO_SOURCE_STATUS[] = L"Waiting for VANTREL NDI source";
@@ -165,6 +171,43 @@ ScreenFigures MeasureScreen(StampSender& sender,
     return Evaluate(times, first, last);
 }
 
+// A 4K source shown, then gone: what the viewer keeps of it once nothing shows it.
+void MeasureSourceLeaving(const NdiDoubleClient& ndi,
+                          const ViewerApp& app,
+                          const ProcessMeter& viewer,
+                          const ProcessSample& idle) {
+    const double frameMiB = static_cast<double>(UHD_WIDTH) * UHD_HEIGHT * 4 / MIB;
+    std::printf("%dx%d at 60 fps for %.0f s, then the source leaves\n", UHD_WIDTH, UHD_HEIGHT, UHD_SHOWN_S);
+    const int handle = ndi.publishSource(SOURCE_NAME, SOURCE_URL);
+    if (handle < 0) {
+        std::printf("  cannot publish a source\n");
+        Verdict(false);
+        return;
+    }
+    StampTimes times;
+    StampSender sender(ndi, handle, times);
+    sender.Start(UHD_WIDTH, UHD_HEIGHT, 16.0f / 9.0f, FPS);
+    SleepSeconds(UHD_SHOWN_S);
+    ProcessSample showing;
+    viewer.Sample(showing);
+    sender.Stop();
+    ndi.unpublish(handle);
+    std::string why;
+    const bool waiting = app.WaitForWaitingStatus(NO_SOURCE_STATUS, 5000, why);
+    SleepSeconds(LEFT_S);
+    ProcessSample left;
+    viewer.Sample(left);
+    std::printf(
+        "%dx%d: working set idle %.1f MiB, while shown %.1f MiB, %.0f s after the source left %.1f MiB "
+        "(one frame is %.1f MiB)\n",
+        UHD_WIDTH, UHD_HEIGHT, idle.workingSet / MIB, showing.workingSet / MIB, LEFT_S, left.workingSet / MIB,
+        frameMiB);
+    const double above = (static_cast<double>(left.workingSet) - static_cast<double>(idle.workingSet)) / MIB;
+    std::printf("  %.0f s after the 4K source left: %.1f MiB above idle (goal <= %.0f)%s", LEFT_S, above, LEFT_GOAL_MIB,
+                waiting ? "" : " (the viewer never showed the waiting status)");
+    Verdict(waiting && above <= LEFT_GOAL_MIB);
+}
+
 }  // namespace
 
 int main() {
@@ -207,6 +250,9 @@ int main() {
     std::printf("no source: viewer CPU %.3f of a core (goal <= 0.01; GetProcessTimes claims %.3f)", idleCpu, reported);
     Verdict(idleCpu <= 0.01);
     std::printf("no source: working set %.1f MiB\n", idle.workingSet / MIB);
+
+    // First, while nothing else has grown the heap: what the viewer keeps of a 4K source once it has gone.
+    MeasureSourceLeaving(ndi, app, viewer, idle);
 
     StampTimes times;
     const int handle = ndi.publishSource(SOURCE_NAME, SOURCE_URL);

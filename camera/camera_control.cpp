@@ -2,16 +2,13 @@
 
 #include "common/source_names.h"
 
-bool CameraControlAvailableAt(const ReceiverState& state, int64_t nowNs) {
-    if (!state.frame) {
-        return false;
-    }
+bool FrameIsFreshAt(const std::shared_ptr<const VideoFrame>& frame, int64_t nowNs) {
     // Signed on purpose: a frame exactly FRESH_FRAME_NS old is already stale.
-    const int64_t age = nowNs - state.frame->receivedAt;
-    if (age >= FRESH_FRAME_NS) {
-        return false;
-    }
-    return !CameraMailslotPath(state.connectedName).empty();
+    return frame && nowNs - frame->receivedAt < FRESH_FRAME_NS;
+}
+
+bool CameraControlAvailableAt(const ReceiverState& state, int64_t nowNs) {
+    return FrameIsFreshAt(state.frame, nowNs) && !CameraMailslotPath(state.connectedName).empty();
 }
 
 bool CameraControlAvailable(const ReceiverState& state) {

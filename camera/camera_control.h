@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "receiver/video_frame.h"
@@ -12,6 +13,9 @@ constexpr int64_t FRESH_FRAME_NS = 2000000000;
 // Local mailslot of a viewport's camera: this prefix followed by the 32-digit camera identifier.
 constexpr wchar_t CAMERA_MAILSLOT_PREFIX[] = L"\\\\.\\mailslot\\VANTREL.Camera.";
 static_assert(sizeof(CAMERA_MAILSLOT_PREFIX) / sizeof(wchar_t) - 1 == 28, "mailslot prefix is 28 characters");
+
+// Fresh while now - receivedAt is below FRESH_FRAME_NS; false without a frame.
+bool FrameIsFreshAt(const std::shared_ptr<const VideoFrame>& frame, int64_t nowNs);
 
 // True while the state holds a frame younger than FRESH_FRAME_NS at `nowNs` and the connected
 // name yields a mailslot path.

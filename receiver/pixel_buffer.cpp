@@ -4,12 +4,16 @@
 
 namespace {
 
-// Each block starts with a header that remembers its size, so a spare can be matched to a request.
-struct alignas(64) BlockHeader {
+// Each block starts with a header that remembers its size, so a spare can be matched to a request. A whole
+// cache line, so that the pixels after it start on one.
+struct alignas(PIXEL_BUFFER_ALIGNMENT) BlockHeader {
     size_t bytes;
 };
 
 std::atomic<BlockHeader*> g_spareBlocks[SPARE_PIXEL_BUFFER_SLOTS];
+// Set when the spares were let go; until the next frame is built, buffers of frames still held elsewhere
+// go back to the system instead of refilling the slots.
+std::atomic<bool> g_sparesRetired{false};
 
 BlockHeader* HeaderOf(void* data) {
     return static_cast<BlockHeader*>(data) - 1;
@@ -20,7 +24,7 @@ void* DataOf(BlockHeader* header) {
 }
 
 void FreeBlock(BlockHeader* header) {
-    ::operator delete(header);
+    ::operator delete(header, std::align_val_t(PIXEL_BUFFER_ALIGNMENT));
 }
 
 // Puts a block into a free slot; frees it when every slot is taken.
@@ -37,6 +41,7 @@ void KeepOrFree(BlockHeader* header) {
 }  // namespace
 
 void* AcquirePixelBlock(size_t bytes) {
+    g_sparesRetired.store(false);
     BlockHeader* found = nullptr;
     for (std::atomic<BlockHeader*>& slot : g_spareBlocks) {
         BlockHeader* spare = slot.exchange(nullptr);
@@ -55,7 +60,8 @@ void* AcquirePixelBlock(size_t bytes) {
     if (found != nullptr) {
         return DataOf(found);
     }
-    BlockHeader* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + bytes));
+    BlockHeader* header = static_cast<BlockHeader*>(
+        ::operator new(sizeof(BlockHeader) + bytes, std::align_val_t(PIXEL_BUFFER_ALIGNMENT)));
     header->bytes = bytes;
     return DataOf(header);
 }
@@ -65,7 +71,7 @@ void ReleasePixelBlock(void* data, size_t bytes) {
         return;
     }
     BlockHeader* header = HeaderOf(data);
-    if (bytes > MAX_SPARE_PIXEL_BUFFER_BYTES) {
+    if (bytes > MAX_SPARE_PIXEL_BUFFER_BYTES || g_sparesRetired.load()) {
         FreeBlock(header);
         return;
     }
@@ -84,6 +90,7 @@ size_t SparePixelBytes() {
 }
 
 void ClearSparePixelBuffers() {
+    g_sparesRetired.store(true);
     for (std::atomic<BlockHeader*>& slot : g_spareBlocks) {
         if (BlockHeader* spare = slot.exchange(nullptr)) {
             FreeBlock(spare);

@@ -10,6 +10,8 @@
 #include <vector>
 
 constexpr size_t SPARE_PIXEL_BUFFER_SLOTS = 4;
+// Where every buffer's first pixel lies: on a cache line.
+constexpr size_t PIXEL_BUFFER_ALIGNMENT = 64;
 // Above this a buffer goes straight back to the system: huge frames must not pin memory.
 constexpr size_t MAX_SPARE_PIXEL_BUFFER_BYTES = 64u * 1024 * 1024;
 
@@ -19,7 +21,8 @@ void ReleasePixelBlock(void* data, size_t bytes);
 
 // What the spare slots hold right now, in bytes (for tests; exact only while no frame is built or freed).
 size_t SparePixelBytes();
-// Frees every spare buffer.
+// Frees every spare buffer, and every buffer released from now until the next frame is built: for when
+// no frame of the present size is coming, so that frames still held elsewhere do not refill the slots.
 void ClearSparePixelBuffers();
 
 template <typename T>

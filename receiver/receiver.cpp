@@ -1,7 +1,20 @@
 #include "receiver/receiver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
+
+namespace {
+
+// The longest of the worker's own texts. Start makes this much room in the status before the worker runs,
+// and the worker only ever assigns into that buffer, so its last resort, "NDI receiver failed", cannot
+// fail for want of memory.
+constexpr size_t LONGEST_FIXED_STATUS =
+    std::max({sizeof(STATUS_WAITING_FOR_SOURCE), sizeof(STATUS_CONNECTION_ERROR), sizeof(STATUS_INITIALIZATION_FAILED),
+              sizeof(STATUS_NO_RUNTIME), sizeof(STATUS_RECEIVER_FAILED)}) -
+    1;
+
+}  // namespace
 
 int64_t SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -14,15 +27,12 @@ Receiver::~Receiver() {
 
 void Receiver::Start() {
     // Never more than one worker: the old one (running or ended by itself) is joined first.
-    running.store(false);
-    if (worker.joinable()) {
-        worker.join();
-    }
+    Stop();
+    running.store(true);
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        state.frame.reset();
+        state.status.reserve(LONGEST_FIXED_STATUS);
     }
-    running.store(true);
     worker = std::thread(ReceiverThreadMain, this);
 }
 
@@ -31,8 +41,12 @@ void Receiver::Stop() {
     if (worker.joinable()) {
         worker.join();
     }
-    std::lock_guard<std::mutex> lock(stateMutex);
-    state.frame.reset();
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        state.frame.reset();
+    }
+    // No frame is coming any more: the spare buffers go back too.
+    ClearSparePixelBuffers();
 }
 
 void Receiver::Select(const std::string& sourceName) {

@@ -65,9 +65,24 @@ struct Connection {
     int64_t nextDiscovery = 0;
 };
 
+// Written into the buffer the status has (assign, never a move from a shorter one), so the room that
+// Start made stays for the last resort.
 void SetStatus(Receiver& self, const char* status) {
     std::lock_guard<std::mutex> lock(self.stateMutex);
-    self.state.status = status;
+    self.state.status.assign(status);
+}
+
+// For a drop because the connection changed or failed: no frame of that size is coming, so the spare
+// buffers go back too, outside the lock.
+void DropFrame(Receiver& self, const char* status) {
+    {
+        std::lock_guard<std::mutex> lock(self.stateMutex);
+        self.state.frame.reset();
+        if (status != nullptr) {
+            self.state.status.assign(status);
+        }
+    }
+    ClearSparePixelBuffers();
 }
 
 void Discover(Receiver& self,
@@ -98,12 +113,9 @@ void Discover(Receiver& self,
         api->recv_connect(receiver, chosen);
         connection.currentName = std::move(chosenName);
         connection.currentUrl = std::move(chosenUrl);
-        std::lock_guard<std::mutex> lock(self.stateMutex);
-        self.state.frame.reset();
+        DropFrame(self, nullptr);
     }
 
-    std::string status = connection.currentName.empty() ? std::string(STATUS_WAITING_FOR_SOURCE)
-                                                        : STATUS_RECEIVING_PREFIX + connection.currentName;
     std::lock_guard<std::mutex> lock(self.stateMutex);
     self.state.sources = std::move(listed);
     // Tested in the same hold as the writes: after a Select, this pass must not put the old source back.
@@ -114,7 +126,11 @@ void Discover(Receiver& self,
         self.state.connectedName.clear();
         self.state.connectedUrl.clear();
     }
-    self.state.status = std::move(status);
+    if (connection.currentName.empty()) {
+        self.state.status.assign(STATUS_WAITING_FOR_SOURCE);
+    } else {
+        self.state.status.assign(STATUS_RECEIVING_PREFIX).append(connection.currentName);
+    }
 }
 
 void CaptureOnce(Receiver& self,
@@ -142,9 +158,7 @@ void CaptureOnce(Receiver& self,
         return;
     }
     if (type == NDI_FRAME_TYPE_ERROR) {
-        std::lock_guard<std::mutex> lock(self.stateMutex);
-        self.state.frame.reset();
-        self.state.status = STATUS_CONNECTION_ERROR;
+        DropFrame(self, STATUS_CONNECTION_ERROR);
     }
 }
 
@@ -195,9 +209,8 @@ void ReceiverThreadMain(Receiver* receiver) {
     try {
         receiver->Run();
     } catch (...) {
-        // By now the propagation has released every hold and NDI object of the worker.
-        std::lock_guard<std::mutex> lock(receiver->stateMutex);
-        receiver->state.frame.reset();
-        receiver->state.status = STATUS_RECEIVER_FAILED;
+        // By now the propagation has released every hold and NDI object of the worker. Nothing here
+        // allocates: the status has had room for this text since Start.
+        DropFrame(*receiver, STATUS_RECEIVER_FAILED);
     }
 }

@@ -8,46 +8,31 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/ndi_double/double_exports.h"
+#include "tests/test_support.h"
+
+// Each control typed after the double's own declaration, so the two cannot drift apart.
 struct NdiDoubleClient {
     HMODULE module = nullptr;
-    const char* (*variant)(void) = nullptr;
-    void (*reset)(void) = nullptr;
-    void (*setSources)(int count, const char* const* names, const char* const* urls) = nullptr;
-    void (*failFinderCreate)(int fail) = nullptr;
-    void (*failReceiverCreate)(int fail) = nullptr;
-    void (*queueCapture)(int frameType,
-                         int xres,
-                         int yres,
-                         unsigned fourcc,
-                         int stride,
-                         float aspect,
-                         int withData,
-                         unsigned solidPixel) = nullptr;
-    void (*setStreaming)(int enabled, int width, int height) = nullptr;
-    unsigned (*sourcePixel)(const char* name) = nullptr;
-    void (*setLogging)(int enabled) = nullptr;
-    int (*getLog)(char* buffer, int size) = nullptr;
-    int (*outstandingFrames)(void) = nullptr;
-    int (*count)(const char* operation) = nullptr;
-    int (*publishSource)(const char* name, const char* url) = nullptr;
-    int (*sendVideo)(int handle,
-                     int xres,
-                     int yres,
-                     unsigned fourcc,
-                     int stride,
-                     float aspect,
-                     const unsigned char* data) = nullptr;
-    void (*unpublish)(int handle) = nullptr;
+    decltype(&NdiDouble_Variant) variant = nullptr;
+    decltype(&NdiDouble_Reset) reset = nullptr;
+    decltype(&NdiDouble_SetSources) setSources = nullptr;
+    decltype(&NdiDouble_FailFinderCreate) failFinderCreate = nullptr;
+    decltype(&NdiDouble_FailReceiverCreate) failReceiverCreate = nullptr;
+    decltype(&NdiDouble_QueueCapture) queueCapture = nullptr;
+    decltype(&NdiDouble_HoldListings) holdListings = nullptr;
+    decltype(&NdiDouble_PassListing) passListing = nullptr;
+    decltype(&NdiDouble_HeldListings) heldListings = nullptr;
+    decltype(&NdiDouble_SetStreaming) setStreaming = nullptr;
+    decltype(&NdiDouble_SourcePixel) sourcePixel = nullptr;
+    decltype(&NdiDouble_SetLogging) setLogging = nullptr;
+    decltype(&NdiDouble_GetLog) getLog = nullptr;
+    decltype(&NdiDouble_OutstandingFrames) outstandingFrames = nullptr;
+    decltype(&NdiDouble_Count) count = nullptr;
+    decltype(&NdiDouble_PublishSource) publishSource = nullptr;
+    decltype(&NdiDouble_SendVideo) sendVideo = nullptr;
+    decltype(&NdiDouble_Unpublish) unpublish = nullptr;
 };
-
-// The folder of this executable, with a trailing backslash.
-inline std::wstring ExecutableFolder() {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring folder(path.data(), length);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder;
-}
 
 // <folder of this executable>\ndi\<variant>: where the build puts each double.
 inline std::wstring NdiDoubleFolder(const wchar_t* variant) {
@@ -89,6 +74,9 @@ inline bool LoadNdiDoubleInCurrentScope(const std::wstring& folder, NdiDoubleCli
     bind(client.failFinderCreate, "NdiDouble_FailFinderCreate");
     bind(client.failReceiverCreate, "NdiDouble_FailReceiverCreate");
     bind(client.queueCapture, "NdiDouble_QueueCapture");
+    bind(client.holdListings, "NdiDouble_HoldListings");
+    bind(client.passListing, "NdiDouble_PassListing");
+    bind(client.heldListings, "NdiDouble_HeldListings");
     bind(client.setStreaming, "NdiDouble_SetStreaming");
     bind(client.sourcePixel, "NdiDouble_SourcePixel");
     bind(client.setLogging, "NdiDouble_SetLogging");

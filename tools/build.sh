@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine and builds everything into build/ (or $BUILD_DIR).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# shellcheck source=tools/common.sh
+. "$(dirname "$0")/common.sh"
 "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$parallel"

@@ -1,26 +1,54 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test under Wine, on a private X display; exits non-zero on any failure.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# Sets up, builds and runs every test under Wine, on a private X display; exits with ctest's status, after
+# listing the test cases that skipped and why.
+# shellcheck source=tools/common.sh
+. "$(dirname "$0")/common.sh"
+start_clean
 "$root/tools/build.sh"
-
-# shellcheck source=tools/xvfb.sh
-. "$root/tools/xvfb.sh"
-cleanup() {
-    WINEPREFIX="$build/wineprefix" wineserver -k 2>/dev/null || true
-    stop_private_xvfb
-}
-trap cleanup EXIT
 start_private_xvfb
 echo "Testing on private display $DISPLAY"
+start_wine
 
-# Wine's server and its desktop process outlive the program that starts them and would keep that test's
-# output pipe open until the whole run ends: start them here, away from every test.
-"$root/cmake/wine-run.sh" "$build/wineprefix" wineboot </dev/null >/dev/null 2>&1 || true
-WINEPREFIX="$build/wineprefix" wineserver -p </dev/null >/dev/null 2>&1 || true
-"$root/cmake/wine-run.sh" "$build/wineprefix" cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Every GoogleTest executable writes its results here, named after itself; only this run's are read.
+results=$build/test-results
+rm -rf "$results"
+mkdir -p "$results"
+GTEST_OUTPUT="xml:$(windows_path "$results")\\"
+export GTEST_OUTPUT
 
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" "$@"
+# In the background, so that Ctrl+C reaches the cleanup at once.
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$parallel" "$@" &
+started_pids+=("$!")
+wait "$!" || status=$?
+
+# The skipped cases with their reasons; a reason's first line is where GTEST_SKIP stands.
+list_skips() {
+    shopt -s nullglob
+    awk '
+        function unescape(s) {
+            gsub(/&#x0A;/, "\n", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
+            gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&amp;/, "\\&", s)
+            return s
+        }
+        function attribute(line, key) {
+            if (!match(line, " " key "=\"[^\"]*\"")) return ""
+            return substr(line, RSTART + length(key) + 3, RLENGTH - length(key) - 4)
+        }
+        /<testcase / && /result="skipped"/ { name = attribute($0, "classname") "." attribute($0, "name") }
+        /<skipped / && name != "" {
+            reason = unescape(attribute($0, "message"))
+            sub(/^[^\n]*\n/, "", reason)
+            gsub(/\n/, " ", reason)
+            lines[++count] = "  " name ": " reason
+            name = ""
+        }
+        END {
+            print count ? "Skipped test cases (" count "):" : "No test case was skipped."
+            for (i = 1; i <= count; i++) print lines[i]
+        }
+    ' /dev/null "$results"/*.xml
+}
+echo
+list_skips
+exit "$status"

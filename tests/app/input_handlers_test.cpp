@@ -14,16 +14,11 @@
 #include "app/window_globals.h"
 #include "camera/camera_command.h"
 #include "camera/camera_control.h"
+#include "tests/test_support.h"
 
 namespace {
 
-std::string CameraIdForThisRun() {
-    char id[33] = {};
-    snprintf(id, sizeof(id), "feed%08lx%020llx", GetCurrentProcessId(), 0x1234ULL);
-    return id;
-}
-
-const std::string CAMERA_ID = CameraIdForThisRun();
+const std::string CAMERA_ID = UniqueCameraId();
 const std::string CAMERA_SOURCE = "HOST (VANTREL - Viewport 1 [camera:" + CAMERA_ID + "])";
 const std::string OTHER_SOURCE = "HOST (VANTREL - Screen)";
 

@@ -5,6 +5,7 @@
 
 #include "app/icon_path.h"
 #include "app/selector_list.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -22,17 +23,17 @@ struct RefreshCase {
     std::string requested;  // the window's request
     Names listed;           // what the selector lists now
     Names wanted;
-    bool rebuild;
-    int selected;  // item selected after a rebuild
+    bool differsFromListed;  // the list the refresh would rebuild with, were the drop-down closed
+    int selected;            // item selected after a rebuild
 };
 
 class SelectorRefresh : public testing::TestWithParam<RefreshCase> {};
 
-TEST_P(SelectorRefresh, ListsTheRequestAndRebuildsOnlyOnChange) {
+TEST_P(SelectorRefresh, ListsTheRequestAndTellsWhetherItDiffersFromWhatIsListed) {
     const RefreshCase& c = GetParam();
     const Names wanted = WantedSourceList(c.sources, c.requested);
     EXPECT_EQ(wanted, c.wanted) << c.what;
-    EXPECT_EQ(!SourceListsEqual(wanted, c.listed), c.rebuild) << c.what;
+    EXPECT_EQ(!SourceListsEqual(wanted, c.listed), c.differsFromListed) << c.what;
     EXPECT_EQ(SelectorIndexOf(wanted, c.requested), c.selected) << c.what;
 }
 
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {VIEW_B},
                     {VIEW_B, "HOST (VANTREL - Viewport"},
                     true,
-                    2}));
+                    2}),
+    CaseNamedByWhat());
 
 TEST(SourceListEquality, ComparesLengthAndEveryPositionByteForByte) {
     EXPECT_TRUE(SourceListsEqual({}, {}));

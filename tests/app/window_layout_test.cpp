@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "app/window_layout.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         // width truncates to nothing.
         FitCase{"tiny positive ratio overflowing int32", 704, 421, false, 1920, 1080, 1e-30f, {352, 44, 0, 377}},
         FitCase{"tiny positive ratio just inside int32", 704, 421, false, 1920, 1080, 1e-6f, {352, 44, 0, 377}},
-        FitCase{"huge ratio gives a zero-height strip", 704, 421, false, 1920, 1080, 1e30f, {0, 232, 704, 0}}));
+        FitCase{"huge ratio gives a zero-height strip", 704, 421, false, 1920, 1080, 1e30f, {0, 232, 704, 0}}),
+    CaseNamedByWhat());
 
 TEST(PictureArea, IsNeverLowerThanOneRow) {
     struct Case {
@@ -121,16 +122,6 @@ TEST(BandLayout, SelectorAndPinButtonFollowTheClientWidth) {
         EXPECT_EQ(controls.pinButton.width, 80) << c.clientWidth;
         EXPECT_EQ(controls.pinButton.height, 28) << c.clientWidth;
     }
-}
-
-TEST(FrameFreshness, EndsExactlyTwoSecondsAfterReception) {
-    auto frame = std::make_shared<VideoFrame>();
-    frame->receivedAt = 5000000000;
-    EXPECT_FALSE(FrameIsFreshAt(nullptr, 0));
-    EXPECT_TRUE(FrameIsFreshAt(frame, 5000000000));
-    EXPECT_TRUE(FrameIsFreshAt(frame, 6999999999));
-    EXPECT_FALSE(FrameIsFreshAt(frame, 7000000000));
-    EXPECT_FALSE(FrameIsFreshAt(frame, 9000000000));
 }
 
 }  // namespace

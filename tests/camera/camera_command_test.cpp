@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/camera_command.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     -1.0f,
                     0.0f,
                     {0x01, 0, 0, 0, 0x04, 0, 0, 0, 0x2a, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0xbf, 0, 0, 0, 0}}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return "case" + std::to_string(info.index); });
+    CaseNamedByWhat());
 
 TEST(CameraDatagramBytes, CarryTheCommandIdentifierSenderAndSequence) {
     const CameraCommand command = MakeCameraCommand(CameraMode::Orbit, 0x1122334455667788ull, -1.0f, 1.5f);
@@ -80,6 +81,7 @@ TEST(CameraDatagramBytes, IdentifierIsExactly32BytesWithoutTerminator) {
 }
 
 struct SenderCase {
+    const char* what;
     uint64_t tickCount;
     uint32_t processId;
     uint64_t senderId;
@@ -92,12 +94,14 @@ TEST_P(CameraSenderIds, ShiftTheTickCountAndMixInTheProcessId) {
     EXPECT_EQ(CameraSenderId(c.tickCount, c.processId), c.senderId);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values,
-                         CameraSenderIds,
-                         testing::Values(SenderCase{1, 0, 0x100000ull},
-                                         SenderCase{0, 0x2a, 0x2aull},
-                                         // Top 20 bits of the tick count fall away; bit 20 of the pid is flipped.
-                                         SenderCase{0xfffff00000000001ull, 0x12345678, 0x12245678ull},
-                                         SenderCase{0xabcdef12345ull, 0xffffffff, 0xabcdef12cbafffffull}));
+INSTANTIATE_TEST_SUITE_P(
+    Values,
+    CameraSenderIds,
+    testing::Values(SenderCase{"tick count alone", 1, 0, 0x100000ull},
+                    SenderCase{"process id alone", 0, 0x2a, 0x2aull},
+                    // Bit 20 of the pid is flipped by the tick count's lowest bit.
+                    SenderCase{"top 20 tick bits fall away", 0xfffff00000000001ull, 0x12345678, 0x12245678ull},
+                    SenderCase{"every pid bit set", 0xabcdef12345ull, 0xffffffff, 0xabcdef12cbafffffull}),
+    CaseNamedByWhat());
 
 }  // namespace

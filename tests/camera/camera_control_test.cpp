@@ -4,6 +4,7 @@
 #include <string>
 
 #include "camera/camera_control.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ std::wstring PathFor(const std::string& identifier) {
 }
 
 struct HostCase {
+    const char* what;
     const char* url;
     const char* host;
 };
@@ -29,19 +31,21 @@ TEST_P(CameraUdpHosts, AreTheTextBeforeTheFirstStopAfterTheScheme) {
 
 INSTANTIATE_TEST_SUITE_P(Urls,
                          CameraUdpHosts,
-                         testing::Values(HostCase{"192.168.1.20:80", "192.168.1.20"},
-                                         HostCase{"ndi://192.168.1.20:5961/stream?x=1", "192.168.1.20"},
-                                         HostCase{"10.0.0.5,10.0.0.6", "10.0.0.5"},
-                                         HostCase{"10.0.0.7", "10.0.0.7"},
-                                         HostCase{"10.0.0.8/path", "10.0.0.8"},
-                                         HostCase{"[fe80::1]:5960", "[fe80"},
-                                         HostCase{"udp://[::1]:5960", "["},
-                                         HostCase{"studio-pc:5960", "studio-pc"},
-                                         HostCase{"a://b://c", "b"},
-                                         HostCase{":5960", ""},
-                                         HostCase{",10.0.0.5", ""},
-                                         HostCase{"://", ""},
-                                         HostCase{"", ""}));
+                         testing::Values(HostCase{"address and port", "192.168.1.20:80", "192.168.1.20"},
+                                         HostCase{"scheme, port and path", "ndi://192.168.1.20:5961/stream?x=1",
+                                                  "192.168.1.20"},
+                                         HostCase{"first of two addresses", "10.0.0.5,10.0.0.6", "10.0.0.5"},
+                                         HostCase{"bare address", "10.0.0.7", "10.0.0.7"},
+                                         HostCase{"address and path", "10.0.0.8/path", "10.0.0.8"},
+                                         HostCase{"IPv6 in brackets", "[fe80::1]:5960", "[fe80"},
+                                         HostCase{"IPv6 after a scheme", "udp://[::1]:5960", "["},
+                                         HostCase{"machine name", "studio-pc:5960", "studio-pc"},
+                                         HostCase{"only the first scheme is cut", "a://b://c", "b"},
+                                         HostCase{"port without host", ":5960", ""},
+                                         HostCase{"comma first", ",10.0.0.5", ""},
+                                         HostCase{"scheme separator alone", "://", ""},
+                                         HostCase{"empty URL", "", ""}),
+                         CaseNamedByWhat());
 
 struct PathCase {
     const char* what;
@@ -70,12 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"malformed identifier", "VANTREL - Viewport [camera:" + LOWER_ID.substr(1) + "]", L""},
         PathCase{"no camera tag", "VANTREL - Viewport [port:80]", L""},
         PathCase{"empty name", "", L""}),
-    [](const testing::TestParamInfo<PathCase>& info) { return "case" + std::to_string(info.index); });
+    CaseNamedByWhat());
 
 TEST(CameraMailslotPaths, HaveSixtyCharactersUnderTheLocalMailslotPrefix) {
     const std::wstring path = CameraMailslotPath(CAMERA_NAME);
     EXPECT_EQ(path.size(), 60u);
     EXPECT_EQ(path.substr(0, 28), L"\\\\.\\mailslot\\VANTREL.Camera.");
+}
+
+// Painting and camera control share this test.
+TEST(FrameFreshness, EndsExactlyTwoSecondsAfterReception) {
+    auto frame = std::make_shared<VideoFrame>();
+    frame->receivedAt = 5000000000;
+    EXPECT_FALSE(FrameIsFreshAt(nullptr, 0));
+    EXPECT_TRUE(FrameIsFreshAt(frame, 5000000000));
+    EXPECT_TRUE(FrameIsFreshAt(frame, 6999999999));
+    EXPECT_FALSE(FrameIsFreshAt(frame, 7000000000));
+    EXPECT_FALSE(FrameIsFreshAt(frame, 9000000000));
 }
 
 constexpr int64_t NOW = 5000000000000;  // any steady-clock reading
@@ -119,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // No port is needed: the host may be local.
                     AvailabilityCase{"camera viewport without port", true, 0,
                                      "VANTREL - Viewport [camera:" + UPPER_ID + "]", true}),
-    [](const testing::TestParamInfo<AvailabilityCase>& info) { return "case" + std::to_string(info.index); });
+    CaseNamedByWhat());
 
 TEST(CameraAvailability, ReadsTheSteadyClock) {
     ReceiverState state;

@@ -1,6 +1,6 @@
 // Sends one camera command the way its first argument says, then reports on stdout whether Winsock
 // is running in main and again at exit, after the camera link's socket should have been released.
-//   camera_exit_child udp PORT | noport | mailslot
+//   camera_exit_child udp PORT | noport | emptyurl | mailslot
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     } else if (mode == "noport") {
         sent = SendCameraCommand("VANTREL - Viewport [camera:" + identifier + "]", CameraMode::Look, 1.0f, 2.0f,
                                  "127.0.0.1:5960");
+    } else if (mode == "emptyurl") {
+        // Everything the UDP transport needs but a URL.
+        sent = SendCameraCommand("VANTREL - Viewport [camera:" + identifier + "] [port:45123]", CameraMode::Look, 1.0f,
+                                 2.0f, "");
     } else if (mode == "mailslot") {
         MailslotServer host(identifier, 0);
         const std::string name = "VANTREL - Viewport [camera:" + identifier + "] [port:45123]";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "camera_test_support.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -10,13 +11,6 @@ struct ChildRun {
     DWORD exitCode = 0xffffffff;
     std::string output;
 };
-
-std::wstring ChildPath() {
-    wchar_t self[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"camera_exit_child.exe";
-}
 
 // Runs the child with `arguments`, collecting its stdout, and waits up to 60 s for it.
 ChildRun RunChild(const std::wstring& arguments) {
@@ -36,7 +30,7 @@ ChildRun RunChild(const std::wstring& arguments) {
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
-    std::wstring commandLine = L"\"" + ChildPath() + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + ExecutableFolder() + L"camera_exit_child.exe\" " + arguments;
     const BOOL started =
         CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
@@ -57,7 +51,7 @@ ChildRun RunChild(const std::wstring& arguments) {
     return run;
 }
 
-TEST(CameraLinkAtExit, UdpRoadReleasesWinsockBeforeTheProcessEnds) {
+TEST(CameraLinkAtExit, UdpTransportReleasesWinsockBeforeTheProcessEnds) {
     UdpListener host;
     ASSERT_TRUE(host.IsOpen());
     const ChildRun run = RunChild(L"udp " + std::to_wstring(host.Port()));
@@ -71,6 +65,7 @@ TEST(CameraLinkAtExit, UdpRoadReleasesWinsockBeforeTheProcessEnds) {
 }
 
 struct QuietCase {
+    const char* what;
     const wchar_t* arguments;
     const char* output;
 };
@@ -83,9 +78,12 @@ TEST_P(CameraLinkWithoutUdp, NeverStartsWinsock) {
     EXPECT_EQ(run.output, GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads,
-                         CameraLinkWithoutUdp,
-                         testing::Values(QuietCase{L"noport", "sent:0\nmain:stopped\nexit:stopped\n"},
-                                         QuietCase{L"mailslot", "sent:1\nmain:stopped\nexit:stopped\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Transports,
+    CameraLinkWithoutUdp,
+    testing::Values(QuietCase{"name without port tag", L"noport", "sent:0\nmain:stopped\nexit:stopped\n"},
+                    QuietCase{"empty URL", L"emptyurl", "sent:0\nmain:stopped\nexit:stopped\n"},
+                    QuietCase{"host on this machine", L"mailslot", "sent:1\nmain:stopped\nexit:stopped\n"}),
+    CaseNamedByWhat());
 
 }  // namespace

@@ -36,7 +36,7 @@ struct SentCommand {
     float dy;
 };
 
-TEST(CameraMailslotRoad, EachCommandArrivesAsOneMessageAndNoSocketIsSetUp) {
+TEST(CameraMailslotTransport, EachCommandArrivesAsOneMessageAndNoSocketIsSetUp) {
     const std::string identifier = UniqueCameraId();
     MailslotServer host(identifier, 0);
     ASSERT_TRUE(host.IsOpen());
@@ -56,19 +56,13 @@ TEST(CameraMailslotRoad, EachCommandArrivesAsOneMessageAndNoSocketIsSetUp) {
         const uint64_t tick = ReadLe64(message, 8);
         EXPECT_GE(tick, before);
         EXPECT_LE(tick, after);
-        Bytes expected;
-        AppendLe32(expected, 1);
-        AppendLe32(expected, static_cast<uint32_t>(c.mode));
-        AppendLe64(expected, tick);
-        AppendFloat(expected, c.dx);
-        AppendFloat(expected, c.dy);
-        EXPECT_EQ(message, expected) << "mode " << static_cast<int>(c.mode);
+        EXPECT_EQ(message, ExpectedCommandBytes(c.mode, tick, c.dx, c.dy)) << "mode " << static_cast<int>(c.mode);
         EXPECT_FALSE(host.Next(message)) << "one message per command";
     }
     EXPECT_EQ(WinsockState(), "stopped");
 }
 
-TEST(CameraMailslotRoad, NameWithoutViewportMarkerReachesNeitherRoad) {
+TEST(CameraMailslotTransport, NameWithoutViewportMarkerReachesNeitherTransport) {
     const std::string identifier = UniqueCameraId();
     MailslotServer host(identifier, 0);
     ASSERT_TRUE(host.IsOpen());
@@ -80,7 +74,7 @@ TEST(CameraMailslotRoad, NameWithoutViewportMarkerReachesNeitherRoad) {
     EXPECT_EQ(WinsockState(), "stopped");
 }
 
-TEST(CameraMailslotRoad, RefusedWriteIsFalseAndDoesNotFallBackToUdp) {
+TEST(CameraMailslotTransport, RefusedWriteIsFalseAndDoesNotFallBackToUdp) {
     const std::string identifier = UniqueCameraId();
     // The open succeeds, but a 24-byte message is larger than this mailslot takes.
     MailslotServer host(identifier, 8);

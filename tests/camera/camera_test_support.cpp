@@ -1,45 +1,10 @@
 #include "camera_test_support.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "camera/camera_control.h"
 
 namespace {
-
-uint64_t RunSalt() {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<uint64_t>(counter.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
-}
-
-}  // namespace
-
-std::string UniqueCameraId() {
-    static unsigned calls = 0;
-    char digits[64];
-    // The fixed mixed-case head shows that case survives every hop; the rest keeps runs apart.
-    std::snprintf(digits, sizeof(digits), "AbCdEf%08lx%016llx%02x", static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long long>(RunSalt()), ++calls & 0xffu);
-    return std::string(digits, 32);
-}
-
-std::wstring WidenAscii(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
-std::string WinsockState() {
-    const SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (probe != INVALID_SOCKET) {
-        closesocket(probe);
-        return "running";
-    }
-    const int error = WSAGetLastError();
-    if (error == WSANOTINITIALISED) {
-        return "stopped";
-    }
-    return "error " + std::to_string(error);
-}
 
 void AppendLe32(Bytes& bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -59,6 +24,31 @@ void AppendFloat(Bytes& bytes, float value) {
     AppendLe32(bytes, bits);
 }
 
+}  // namespace
+
+std::string WinsockState() {
+    const SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (probe != INVALID_SOCKET) {
+        closesocket(probe);
+        return "running";
+    }
+    const int error = WSAGetLastError();
+    if (error == WSANOTINITIALISED) {
+        return "stopped";
+    }
+    return "error " + std::to_string(error);
+}
+
+Bytes ExpectedCommandBytes(CameraMode mode, uint64_t tickCount, float dx, float dy) {
+    Bytes bytes;
+    AppendLe32(bytes, 1);
+    AppendLe32(bytes, static_cast<uint32_t>(mode));
+    AppendLe64(bytes, tickCount);
+    AppendFloat(bytes, dx);
+    AppendFloat(bytes, dy);
+    return bytes;
+}
+
 uint64_t ReadLe64(const Bytes& bytes, size_t offset) {
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i) {
@@ -69,24 +59,24 @@ uint64_t ReadLe64(const Bytes& bytes, size_t offset) {
 
 MailslotServer::MailslotServer(const std::string& cameraId, DWORD maxMessageSize) {
     const std::wstring path = CAMERA_MAILSLOT_PREFIX + WidenAscii(cameraId);
-    handle = CreateMailslotW(path.c_str(), maxMessageSize, 0, nullptr);
+    handle_ = CreateMailslotW(path.c_str(), maxMessageSize, 0, nullptr);
 }
 
 MailslotServer::~MailslotServer() {
-    if (handle != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
     }
 }
 
 bool MailslotServer::Next(Bytes& message) {
     DWORD nextSize = 0;
     DWORD count = 0;
-    if (!GetMailslotInfo(handle, nullptr, &nextSize, &count, nullptr) || nextSize == MAILSLOT_NO_MESSAGE) {
+    if (!GetMailslotInfo(handle_, nullptr, &nextSize, &count, nullptr) || nextSize == MAILSLOT_NO_MESSAGE) {
         return false;
     }
     message.assign(nextSize, 0);
     DWORD read = 0;
-    if (!ReadFile(handle, message.data(), nextSize, &read, nullptr)) {
+    if (!ReadFile(handle_, message.data(), nextSize, &read, nullptr)) {
         return false;
     }
     message.resize(read);
@@ -95,12 +85,12 @@ bool MailslotServer::Next(Bytes& message) {
 
 UdpListener::UdpListener() {
     WSADATA data;
-    winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    if (!winsockStarted) {
+    winsockStarted_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    if (!winsockStarted_) {
         return;
     }
-    handle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (handle == INVALID_SOCKET) {
+    handle_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (handle_ == INVALID_SOCKET) {
         return;
     }
     // A port chosen per run, so parallel runs of other helpers do not collide.
@@ -112,20 +102,20 @@ UdpListener::UdpListener() {
         address.sin_family = AF_INET;
         address.sin_port = htons(candidate);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-            port = candidate;
+        if (bind(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            port_ = candidate;
             return;
         }
     }
-    closesocket(handle);
-    handle = INVALID_SOCKET;
+    closesocket(handle_);
+    handle_ = INVALID_SOCKET;
 }
 
 UdpListener::~UdpListener() {
-    if (handle != INVALID_SOCKET) {
-        closesocket(handle);
+    if (handle_ != INVALID_SOCKET) {
+        closesocket(handle_);
     }
-    if (winsockStarted) {
+    if (winsockStarted_) {
         WSACleanup();
     }
 }
@@ -133,13 +123,13 @@ UdpListener::~UdpListener() {
 bool UdpListener::Next(Bytes& datagram, int timeoutMs) {
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(handle, &readable);
+    FD_SET(handle_, &readable);
     timeval timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     if (select(0, &readable, nullptr, nullptr, &timeout) != 1) {
         return false;
     }
     char buffer[2048];
-    const int received = recv(handle, buffer, sizeof(buffer), 0);
+    const int received = recv(handle_, buffer, sizeof(buffer), 0);
     if (received < 0) {
         return false;
     }

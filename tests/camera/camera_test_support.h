@@ -8,20 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_command.h"
+#include "tests/test_support.h"
+
 using Bytes = std::vector<uint8_t>;
-
-// A mixed-case 32-digit identifier that no other test run in this Wine session uses.
-std::string UniqueCameraId();
-
-// ASCII to UTF-16, one character per byte.
-std::wstring WidenAscii(const std::string& text);
 
 // "running" when socket() works, "stopped" when it fails with WSANOTINITIALISED, else "error N".
 std::string WinsockState();
 
-void AppendLe32(Bytes& bytes, uint32_t value);
-void AppendLe64(Bytes& bytes, uint64_t value);
-void AppendFloat(Bytes& bytes, float value);
+// The 24 bytes a command must arrive as, written out field by field in little-endian order, apart from the
+// program's own record.
+Bytes ExpectedCommandBytes(CameraMode mode, uint64_t tickCount, float dx, float dy);
 uint64_t ReadLe64(const Bytes& bytes, size_t offset);
 
 // A mailslot server under the path the camera link derives from `cameraId`.
@@ -32,12 +29,12 @@ class MailslotServer {
     MailslotServer(const MailslotServer&) = delete;
     MailslotServer& operator=(const MailslotServer&) = delete;
 
-    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     // The next waiting message, or false when none waits.
     bool Next(Bytes& message);
 
   private:
-    HANDLE handle;
+    HANDLE handle_;
 };
 
 // A UDP socket bound on 127.0.0.1 to a free port in 40000-49999. Starts Winsock for itself.
@@ -48,13 +45,13 @@ class UdpListener {
     UdpListener(const UdpListener&) = delete;
     UdpListener& operator=(const UdpListener&) = delete;
 
-    bool IsOpen() const { return handle != INVALID_SOCKET; }
-    uint16_t Port() const { return port; }
+    bool IsOpen() const { return handle_ != INVALID_SOCKET; }
+    uint16_t Port() const { return port_; }
     // The next datagram within `timeoutMs`, or false when none arrives.
     bool Next(Bytes& datagram, int timeoutMs);
 
   private:
-    bool winsockStarted = false;
-    SOCKET handle = INVALID_SOCKET;
-    uint16_t port = 0;
+    bool winsockStarted_ = false;
+    SOCKET handle_ = INVALID_SOCKET;
+    uint16_t port_ = 0;
 };

@@ -1,4 +1,4 @@
-// The sequence counter lives for the whole process, so one test walks the UDP road in order.
+// The sequence counter lives for the whole process, so one test walks the UDP transport in order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,10 +16,10 @@ struct Step {
     uint64_t sequence;
 };
 
-TEST(CameraUdpRoad, SendsNumberedDatagramsOnlyToIpv4Hosts) {
+TEST(CameraUdpTransport, SendsNumberedDatagramsOnlyToIpv4Hosts) {
     UdpListener host;
     ASSERT_TRUE(host.IsOpen());
-    // No mailslot is ever created for this identifier, so every command takes the UDP road.
+    // No mailslot is ever created for this identifier, so every command takes the UDP transport.
     const std::string identifier = UniqueCameraId();
     const std::string port = std::to_string(host.Port());
     const std::string withPort = "VANTREL - Viewport [camera:" + identifier + "] [port:" + port + "] (remote)";
@@ -70,13 +70,8 @@ TEST(CameraUdpRoad, SendsNumberedDatagramsOnlyToIpv4Hosts) {
         const uint64_t tick = ReadLe64(datagram, 8);
         EXPECT_GE(tick, before);
         EXPECT_LE(tick, after);
-        Bytes command;
-        AppendLe32(command, 1);
-        AppendLe32(command, 3);
-        AppendLe64(command, tick);
-        AppendFloat(command, dx);
-        AppendFloat(command, -0.5f);
-        EXPECT_EQ(Bytes(datagram.begin(), datagram.begin() + 24), command);
+        EXPECT_EQ(Bytes(datagram.begin(), datagram.begin() + 24),
+                  ExpectedCommandBytes(CameraMode::Orbit, tick, dx, -0.5f));
         EXPECT_EQ(std::string(datagram.begin() + 24, datagram.begin() + 56), identifier);
 
         const uint64_t senderId = ReadLe64(datagram, 56);
@@ -92,6 +87,28 @@ TEST(CameraUdpRoad, SendsNumberedDatagramsOnlyToIpv4Hosts) {
     EXPECT_EQ(shiftedTick & 0xfffffu, 0u);
     EXPECT_GE(shiftedTick >> 20, setUpBefore);
     EXPECT_LE(shiftedTick >> 20, setUpAfter);
+}
+
+// Runs after the walk above in the same process, so it counts from whatever sequence number it finds.
+TEST(CameraUdpTransport, RefusedSendStillUsesUpASequenceNumber) {
+    UdpListener host;
+    ASSERT_TRUE(host.IsOpen());
+    const std::string name =
+        "VANTREL - Viewport [camera:" + UniqueCameraId() + "] [port:" + std::to_string(host.Port()) + "] (remote)";
+    Bytes datagram;
+    ASSERT_TRUE(SendCameraCommand(name, CameraMode::Look, 1.0f, 0.0f, "127.0.0.1"));
+    ASSERT_TRUE(host.Next(datagram, 2000));
+    const uint64_t first = ReadLe64(datagram, 64);
+
+    // The camera socket never asks for SO_BROADCAST, so sendto itself refuses the limited broadcast address.
+    if (SendCameraCommand(name, CameraMode::Look, 2.0f, 0.0f, "255.255.255.255:5960")) {
+        GTEST_SKIP() << "this platform sent to 255.255.255.255 without SO_BROADCAST; no refused sendto to provoke";
+    }
+    EXPECT_FALSE(host.Next(datagram, 100)) << "nothing may go out";
+
+    ASSERT_TRUE(SendCameraCommand(name, CameraMode::Look, 3.0f, 0.0f, "127.0.0.1"));
+    ASSERT_TRUE(host.Next(datagram, 2000));
+    EXPECT_EQ(ReadLe64(datagram, 64), first + 2) << "the refused datagram keeps its number";
 }
 
 }  // namespace

@@ -3,20 +3,11 @@
 #include <algorithm>
 
 #include "tests/e2e/viewer_app.h"
+#include "tests/e2e/wine_workarounds.h"
 
 namespace {
 
 constexpr DWORD CURSOR_TIMEOUT_MS = 1000;
-// Wine takes a key into the receiving thread's key state only when that thread reads the key's message;
-// a button pressed at once after it can still be read with the old state (no MK_SHIFT, Alt up).
-constexpr DWORD KEY_SETTLE_MS = 100;
-// Shortly after a cursor move (its X events reaching the window) Wine was seen to set the modifier keys
-// back to the X server's state, where nothing is held: an Alt pressed before that is lost.
-constexpr ULONGLONG MOVE_SETTLE_MS = 250;
-// Wine moves the X pointer after each SendInput move, and the window's process turns the X motion it
-// then sees into one more move of its own, to the same place. Arriving late, that echo would put the
-// cursor back where an earlier move had left it; a move is done once its echo has had time to land.
-constexpr DWORD ECHO_SETTLE_MS = 80;
 constexpr int MOVE_ATTEMPTS = 3;
 
 DWORD UpFlag(DWORD downFlag) {
@@ -39,10 +30,10 @@ LONG NormalisedCoordinate(int pixel, int origin, int size) {
 }
 
 void InputDriver::ReleaseAll() {
-    for (DWORD button : std::vector<DWORD>(heldButtons)) {
+    for (DWORD button : std::vector<DWORD>(heldButtons_)) {
         Release(button);
     }
-    for (WORD key : std::vector<WORD>(heldKeys)) {
+    for (WORD key : std::vector<WORD>(heldKeys_)) {
         KeyUp(key);
     }
 }
@@ -74,14 +65,14 @@ bool InputDriver::MoveTo(POINT screen) {
             arrived = there();
         }
     }
-    position = screen;
-    lastMove = GetTickCount64();
+    position_ = screen;
+    lastMove_ = GetTickCount64();
     return arrived;
 }
 
 bool InputDriver::MoveBy(int dx, int dy) {
     // From where the last move put the cursor, not from where a late echo may have taken it.
-    return MoveTo(POINT{position.x + dx, position.y + dy});
+    return MoveTo(POINT{position_.x + dx, position_.y + dy});
 }
 
 POINT InputDriver::Cursor() const {
@@ -95,7 +86,7 @@ void InputDriver::Press(DWORD downFlag) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = downFlag;
     Send(input);
-    heldButtons.push_back(downFlag);
+    heldButtons_.push_back(downFlag);
 }
 
 void InputDriver::Release(DWORD downFlag) {
@@ -103,7 +94,7 @@ void InputDriver::Release(DWORD downFlag) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = UpFlag(downFlag);
     Send(input);
-    heldButtons.erase(std::remove(heldButtons.begin(), heldButtons.end(), downFlag), heldButtons.end());
+    heldButtons_.erase(std::remove(heldButtons_.begin(), heldButtons_.end(), downFlag), heldButtons_.end());
 }
 
 void InputDriver::Click(DWORD downFlag) {
@@ -120,7 +111,7 @@ void InputDriver::Wheel(int delta) {
 }
 
 void InputDriver::KeyDown(WORD key) {
-    const ULONGLONG settled = lastMove + MOVE_SETTLE_MS;
+    const ULONGLONG settled = lastMove_ + MOVE_SETTLE_MS;
     while (GetTickCount64() < settled) {
         Sleep(10);
     }
@@ -130,7 +121,7 @@ void InputDriver::KeyDown(WORD key) {
     input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = IsExtendedKey(key) ? KEYEVENTF_EXTENDEDKEY : 0;
     Send(input);
-    heldKeys.push_back(key);
+    heldKeys_.push_back(key);
     Sleep(KEY_SETTLE_MS);
 }
 
@@ -141,7 +132,7 @@ void InputDriver::KeyUp(WORD key) {
     input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = KEYEVENTF_KEYUP | (IsExtendedKey(key) ? KEYEVENTF_EXTENDEDKEY : 0);
     Send(input);
-    heldKeys.erase(std::remove(heldKeys.begin(), heldKeys.end(), key), heldKeys.end());
+    heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), key), heldKeys_.end());
     Sleep(KEY_SETTLE_MS);
 }
 

@@ -40,10 +40,10 @@ class InputDriver {
   private:
     void Send(INPUT input);
 
-    std::vector<DWORD> heldButtons;
-    std::vector<WORD> heldKeys;
-    ULONGLONG lastMove = 0;
-    POINT position = {0, 0};
+    std::vector<DWORD> heldButtons_;
+    std::vector<WORD> heldKeys_;
+    ULONGLONG lastMove_ = 0;
+    POINT position_ = {0, 0};
 };
 
 // The normalised 0..65535 coordinate whose pixel, as the system maps it back, is `pixel` on an axis of

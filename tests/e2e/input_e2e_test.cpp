@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "tests/e2e/input_driver.h"
-#include "tests/e2e/viewer_app.h"
+#include "tests/e2e/menu_readback.h"
+#include "tests/e2e/viewer_test.h"
+#include "tests/e2e/wine_workarounds.h"
 
 namespace {
 
@@ -25,8 +28,6 @@ constexpr int FRAME_HEIGHT = 480;
 constexpr DWORD PICTURE_TIMEOUT_MS = 8000;
 constexpr DWORD COMMAND_TIMEOUT_MS = 2000;
 constexpr DWORD UI_TIMEOUT_MS = 3000;
-// How long the log must stay unchanged before input counts as having sent nothing.
-constexpr DWORD QUIET_MS = 600;
 
 constexpr int MODE_LOOK = 1;
 constexpr int MODE_PAN = 2;
@@ -42,30 +43,10 @@ std::string Number(int value) {
     return std::to_string(value);
 }
 
-struct MenuSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM param) {
-    MenuSearch* search = reinterpret_cast<MenuSearch*>(param);
-    wchar_t className[16] = {};
-    GetClassNameW(hwnd, className, 16);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == search->processId && wcscmp(className, L"#32768") == 0 && IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-class ViewerInput : public ::testing::Test {
+class ViewerInput : public ViewerTest {
   protected:
     void SetUp() override {
-        // Positions are physical pixels in the viewer; drive and read them the same way.
-        SetProcessDPIAware();
-        ASSERT_TRUE(ViewerWindows().empty()) << "a viewer from an earlier test still runs";
+        ViewerTest::SetUp();
         cameraId = UniqueCameraId();
         port = FreeUdpPort();
     }
@@ -178,22 +159,12 @@ class ViewerInput : public ::testing::Test {
 
     HWND OpenMenu() {
         input.Click(MOUSEEVENTF_RIGHTDOWN);
-        MenuSearch search{app.Process().Id(), nullptr};
-        WaitUntil(
-            [&] {
-                search.found = nullptr;
-                EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&search));
-                return search.found != nullptr;
-            },
-            UI_TIMEOUT_MS);
-        return search.found;
+        HWND menu = nullptr;
+        WaitUntil([&] { return (menu = app.MenuWindow()) != nullptr; }, UI_TIMEOUT_MS);
+        return menu;
     }
 
-    bool MenuOpen() {
-        MenuSearch search{app.Process().Id(), nullptr};
-        EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
-    }
+    bool MenuOpen() const { return app.MenuWindow() != nullptr; }
 
     GUITHREADINFO ViewerThreadInfo() const {
         GUITHREADINFO info{};
@@ -221,23 +192,7 @@ class ViewerInput : public ::testing::Test {
     std::string PictureFaults(int band) const {
         const Pixels client = app.CaptureClient();
         const RECT fit = FitRectangle(client.width, client.height, FRAME_WIDTH, FRAME_HEIGHT, 0.0f, band);
-        std::string faults;
-        size_t count = 0;
-        for (int y = band; y < client.height; ++y) {
-            for (int x = 0; x < client.width; ++x) {
-                const bool inside = x >= fit.left && x < fit.right && y >= fit.top && y < fit.bottom;
-                const COLORREF wanted = inside ? FIRST_COLOUR : BLACK;
-                if (client.At(x, y) != wanted && ++count <= 5) {
-                    faults += "(" + Number(x) + "," + Number(y) + ") is " + ColourText(client.At(x, y)) + " not " +
-                              ColourText(wanted) + "; ";
-                }
-            }
-        }
-        if (band > 0 && client.At(client.width / 2, BAND_HEIGHT - 1) != SEPARATOR_COLOUR) {
-            faults += "no separator; ";
-            ++count;
-        }
-        return count == 0 ? std::string() : Number(static_cast<int>(count)) + " pixels wrong: " + faults;
+        return ::PictureFaults(client, fit, band, FIRST_COLOUR, FIRST_COLOUR);
     }
 
     bool WaitForPictureLayout(int band, std::string& why) const {
@@ -249,7 +204,6 @@ class ViewerInput : public ::testing::Test {
     std::string cameraId;
     uint16_t port = 0;
     SimHost host;
-    ViewerApp app;
     InputDriver input;
 };
 
@@ -615,6 +569,200 @@ TEST_F(ViewerInput, ChoosingASourceDuringADragEndsIt) {
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(LogField(after[1], "dx"), "-8");
     EXPECT_EQ(LogField(after[1], "dy"), "3");
+}
+
+POINT Middle(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+struct FocusCase {
+    const char* what;
+    std::function<void()> act;  // ends where the window must have taken the keyboard focus back
+};
+
+TEST_F(ViewerInput, KeyboardFocusComesBackAfterThePinTheSelectorAndTheBandSoF11Works) {
+    ASSERT_TRUE(StartWithPicture({L"--viewports=2"}));
+    ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems().size() == 3; }, UI_TIMEOUT_MS));
+    const RECT selector = app.ChildInClient(app.Selector());
+    const RECT pin = app.ChildInClient(app.PinButton());
+    auto topmost = [&] { return (GetWindowLongPtrW(app.Window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    auto dropped = [&] { return SendMessageW(app.Selector(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    // A click on the selector drops its list down and gives it the focus.
+    auto dropDown = [&] {
+        ASSERT_TRUE(MoveToClient(Middle(selector)));
+        input.Click(MOUSEEVENTF_LEFTDOWN);
+        ASSERT_TRUE(WaitUntil(dropped, UI_TIMEOUT_MS)) << "the selector's list did not drop down";
+        ASSERT_EQ(FocusOfViewer(), app.Selector());
+    };
+    const FocusCase cases[] = {
+        {"a click on the pin button",
+         [&] {
+             const bool before = topmost();
+             ASSERT_TRUE(MoveToClient(Middle(pin)));
+             input.Click(MOUSEEVENTF_LEFTDOWN);
+             ASSERT_TRUE(WaitUntil([&] { return topmost() != before; }, UI_TIMEOUT_MS)) << "the pin did not toggle";
+         }},
+        {"a choice in the selector's list",
+         [&] {
+             dropDown();
+             // The list hangs below the field, one item a row: the third row is the second viewport.
+             const int row = static_cast<int>(SendMessageW(app.Selector(), CB_GETITEMHEIGHT, 0, 0));
+             ASSERT_TRUE(MoveToClient(POINT{Middle(selector).x, selector.bottom + 1 + 2 * row + row / 2}));
+             input.Click(MOUSEEVENTF_LEFTDOWN);
+             ASSERT_TRUE(WaitUntil([&] { return !dropped() && app.SelectedItem() == 2; }, UI_TIMEOUT_MS))
+                 << "selected item " << app.SelectedItem();
+         }},
+        {"a press on the band where no control is, after the selector had the focus",
+         [&] {
+             dropDown();
+             input.Tap(VK_ESCAPE);
+             ASSERT_TRUE(WaitUntil([&] { return !dropped(); }, UI_TIMEOUT_MS));
+             ASSERT_EQ(FocusOfViewer(), app.Selector());
+             ASSERT_TRUE(MoveToClient(POINT{28, 20}));  // the icon
+             input.Click(MOUSEEVENTF_LEFTDOWN);
+         }},
+    };
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return FocusOfViewer() == app.Window(); }, UI_TIMEOUT_MS))
+            << "the focus stays on " << FocusOfViewer() << ", not the window " << app.Window();
+        input.Tap(VK_F11);
+        EXPECT_TRUE(WaitForCompact(true)) << "F11 right after it did not switch compact mode on";
+        input.Tap(VK_F11);
+        EXPECT_TRUE(WaitForCompact(false)) << "the second F11 did not switch it off";
+    }
+}
+
+// One item of the popup menu as a user reads it: its text, the command it gives, and its state flags.
+struct MenuLine {
+    std::wstring text;
+    UINT id;
+    UINT state;
+};
+
+const wchar_t HIDE_SELECTOR[] = L"Hide source selector";
+const wchar_t SHOW_SELECTOR[] = L"Show source selector";
+const wchar_t CONTROL_LINE[] = L"Viewport camera controls (local / LAN)";
+const wchar_t VIDEO_ONLY_LINE[] = L"Video only - select a controllable viewport";
+
+std::vector<MenuLine> TopMenu(const wchar_t* controlLine, const wchar_t* selectorLine) {
+    return {{L"View source", 0, MF_POPUP},
+            {L"", 0, MF_SEPARATOR},
+            {controlLine, 0, MF_DISABLED},
+            {L"Drag: look | Shift / middle drag: pan", 0, MF_DISABLED},
+            {L"Ctrl + drag: orbit selection | Wheel: zoom", 0, MF_DISABLED},
+            {L"Alt + drag / title bar: move window", 0, MF_DISABLED},
+            {L"", 0, MF_SEPARATOR},
+            {selectorLine, 10, 0}};
+}
+
+std::string Describe(const std::wstring& text, UINT id, UINT state) {
+    return "\"" + std::string(text.begin(), text.end()) + "\" id " + Number(static_cast<int>(id)) + " state 0x" +
+           ColourText(state).substr(2);
+}
+
+// The flags that the program set: highlighting follows the cursor, and the system marks every separator
+// disabled and grayed itself.
+UINT ProgramFlags(UINT state) {
+    return (state & MF_SEPARATOR) != 0 ? static_cast<UINT>(MF_SEPARATOR) : state & ~static_cast<UINT>(MF_HILITE);
+}
+
+void ExpectMenuItems(const std::vector<MenuItemSeen>& seen, const std::vector<MenuLine>& wanted) {
+    std::string all;
+    for (const MenuItemSeen& item : seen) {
+        all += "\n  " + Describe(item.text, item.id, item.state);
+    }
+    ASSERT_EQ(seen.size(), wanted.size()) << "items:" << all;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(Describe(seen[i].text, seen[i].id, ProgramFlags(seen[i].state)),
+                  Describe(wanted[i].text, wanted[i].id, wanted[i].state))
+            << "item " << i;
+    }
+}
+
+struct MenuCase {
+    const char* what;
+    bool host;
+    std::vector<std::wstring> hostArgs;
+    int chosenItem;  // selector item chosen before the menu opens; -1: none
+    COLORREF picture;
+    bool compact;
+    std::vector<MenuLine> top;
+    std::vector<MenuLine> sources;
+};
+
+TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
+    const MenuCase cases[] = {
+        {"no source listed",
+         false,
+         {},
+         -1,
+         BLACK,
+         false,
+         TopMenu(VIDEO_ONLY_LINE, HIDE_SELECTOR),
+         {{L"Viewport (automatic)", 100, MF_CHECKED},
+          {L"Enable sources in VANTREL > Live NDI Output", 0, MF_DISABLED}}},
+        {"a controllable viewport chosen automatically, in compact mode",
+         true,
+         {},
+         -1,
+         FIRST_COLOUR,
+         true,
+         TopMenu(CONTROL_LINE, SHOW_SELECTOR),
+         {{L"Viewport (automatic)", 100, MF_CHECKED}, {L"SIMHOST (VANTREL - Viewport)", 101, 0}}},
+        // Without camera tags "Viewport 2" sorts before "Viewport [port:...]".
+        {"the second of two viewports without camera control, chosen",
+         true,
+         {L"--no-camera", L"--viewports=2"},
+         2,
+         FIRST_COLOUR,
+         false,
+         TopMenu(VIDEO_ONLY_LINE, HIDE_SELECTOR),
+         {{L"Viewport (automatic)", 100, 0},
+          {L"SIMHOST (VANTREL - Viewport 2)", 101, 0},
+          {L"SIMHOST (VANTREL - Viewport)", 102, MF_CHECKED}}},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.host) {
+            ASSERT_TRUE(StartHostAndViewer(c.hostArgs));
+            ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems().size() == c.sources.size(); }, UI_TIMEOUT_MS));
+        } else {
+            ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
+            std::string why;
+            ASSERT_TRUE(app.WaitForWaitingStatus(L"Waiting for VANTREL NDI source", PICTURE_TIMEOUT_MS, why)) << why;
+        }
+        if (c.chosenItem >= 0) {
+            SendMessageW(app.Selector(), CB_SETCURSEL, static_cast<WPARAM>(c.chosenItem), 0);
+            SendMessageW(app.Window(), WM_COMMAND, MAKEWPARAM(1, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(app.Selector()));
+        }
+        if (c.compact) {
+            input.Tap(VK_F11);
+            ASSERT_TRUE(WaitForCompact(true));
+        }
+        // The chosen source's frame is the window's: the availability line is settled.
+        if (c.host) {
+            ASSERT_TRUE(WaitForPicture(c.picture));
+        }
+        ASSERT_TRUE(MoveToClient(PictureMiddle()));
+        const HWND menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << "no menu window";
+        std::vector<MenuItemSeen> top;
+        std::string why;
+        const bool read = ReadOpenMenu(menu, top, why);
+        input.Tap(VK_ESCAPE);
+        EXPECT_TRUE(WaitUntil([&] { return !MenuOpen(); }, UI_TIMEOUT_MS));
+        ASSERT_TRUE(read) << why;
+        ExpectMenuItems(top, c.top);
+        ASSERT_FALSE(top.empty());
+        ExpectMenuItems(top[0].submenu, c.sources);
+        StopBoth();
+    }
 }
 
 }  // namespace

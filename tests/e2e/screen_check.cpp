@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/bitmap_header.h"
+
 namespace {
 
 // Reads a bitmap back as 32-bit top-down rows and turns its blue, green, red bytes into COLORREFs.
@@ -10,13 +12,7 @@ Pixels ReadBitmap(HDC dc, HBITMAP bitmap, int width, int height) {
     pixels.width = width;
     pixels.height = height;
     std::vector<DWORD> raw(static_cast<size_t>(width) * height);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownBitmapInfo(width, height);
     GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), raw.data(), &info, DIB_RGB_COLORS);
     pixels.values.resize(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -26,22 +22,54 @@ Pixels ReadBitmap(HDC dc, HBITMAP bitmap, int width, int height) {
     return pixels;
 }
 
+// A bitmap compatible with the screen, selected into a memory context while it is drawn into, the way
+// the viewer double-buffers.
+class ScreenBitmap {
+  public:
+    ScreenBitmap(int width, int height)
+        : width_(width),
+          height_(height),
+          screen_(GetDC(nullptr)),
+          memory_(CreateCompatibleDC(screen_)),
+          bitmap_(CreateCompatibleBitmap(screen_, width, height)),
+          previous_(SelectObject(memory_, bitmap_)) {}
+    ~ScreenBitmap() {
+        SelectObject(memory_, previous_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
+    }
+    ScreenBitmap(const ScreenBitmap&) = delete;
+    ScreenBitmap& operator=(const ScreenBitmap&) = delete;
+
+    HDC Screen() const { return screen_; }
+    HDC Dc() const { return memory_; }
+
+    // GetDIBits wants the bitmap selected out of every context.
+    Pixels Read() const {
+        SelectObject(memory_, previous_);
+        Pixels pixels = ReadBitmap(memory_, bitmap_, width_, height_);
+        SelectObject(memory_, bitmap_);
+        return pixels;
+    }
+
+  private:
+    int width_;
+    int height_;
+    HDC screen_;
+    HDC memory_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+};
+
 }  // namespace
 
 Pixels CaptureScreen(const RECT& rect) {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, previous);
-    Pixels pixels = ReadBitmap(memory, bitmap, width, height);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    const ScreenBitmap bitmap(width, height);
+    BitBlt(bitmap.Dc(), 0, 0, width, height, bitmap.Screen(), rect.left, rect.top, SRCCOPY);
+    return bitmap.Read();
 }
 
 Pixels RenderTextLine(const std::wstring& text,
@@ -52,10 +80,8 @@ Pixels RenderTextLine(const std::wstring& text,
                       int width,
                       int height,
                       UINT format) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+    const ScreenBitmap bitmap(width, height);
+    const HDC memory = bitmap.Dc();
     HBRUSH brush = CreateSolidBrush(background);
     RECT rect = {0, 0, width, height};
     FillRect(memory, &rect, brush);
@@ -68,12 +94,7 @@ Pixels RenderTextLine(const std::wstring& text,
     DrawTextW(memory, text.c_str(), -1, &rect, format);
     SelectObject(memory, previousFont);
     DeleteObject(font);
-    SelectObject(memory, previousBitmap);
-    Pixels pixels = ReadBitmap(memory, bitmap, width, height);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return bitmap.Read();
 }
 
 size_t CountDifferences(const Pixels& a, const Pixels& b) {

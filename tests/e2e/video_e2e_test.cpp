@@ -2,7 +2,7 @@
 // the selector following the host's sources, and a host that stops sending.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/viewer_app.h"
+#include "tests/e2e/viewer_test.h"
 
 namespace {
 
@@ -10,66 +10,22 @@ constexpr COLORREF UPPER = RGB(0x2A, 0x8C, 0xD2);
 constexpr COLORREF LOWER = RGB(0xD2, 0x60, 0x2A);
 const std::wstring UPPER_ARG = L"--solid=2A8CD2";
 const std::wstring LOWER_ARG = L"--lower=D2602A";
-// Rows this close to the frame's middle may blend the two halves when scaled.
-constexpr int BLEND_ROWS = 2;
 constexpr DWORD PICTURE_TIMEOUT_MS = 8000;
-
-std::wstring Widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
 
 std::vector<std::wstring> With(std::vector<std::wstring> args, const std::vector<std::wstring>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
 
-class ViewerWithHost : public ::testing::Test {
+class ViewerWithHost : public ViewerTest {
   protected:
-    void SetUp() override {
-        SetProcessDPIAware();
-        ASSERT_TRUE(ViewerWindows().empty()) << "a viewer from an earlier test still runs";
-    }
-
     COLORREF ClientPixel(int x, int y) const {
         const RECT one = {x, y, x + 1, y + 1};
         return app.CaptureClientRect(one).At(0, 0);
     }
 
     SimHost host;
-    ViewerApp app;
 };
-
-// What is wrong with the client area when the frame should fill `fit`, upper half UPPER and lower half
-// LOWER, on black, under the band with its separator; "" when nothing is.
-std::string PictureFaults(const Pixels& client, const RECT& fit) {
-    std::string faults;
-    size_t count = 0;
-    auto fault = [&](int x, int y, COLORREF wanted) {
-        if (++count <= 5) {
-            faults += "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + ColourText(client.At(x, y)) +
-                      " not " + ColourText(wanted) + "; ";
-        }
-    };
-    for (int x = 0; x < client.width; ++x) {
-        if (client.At(x, 43) != SEPARATOR_COLOUR) {
-            fault(x, 43, SEPARATOR_COLOUR);
-        }
-    }
-    const int middle = fit.top + (fit.bottom - fit.top) / 2;
-    for (int y = BAND_HEIGHT; y < client.height; ++y) {
-        for (int x = 0; x < client.width; ++x) {
-            const bool inside = x >= fit.left && x < fit.right && y >= fit.top && y < fit.bottom;
-            if (inside && std::abs(y - middle) <= BLEND_ROWS) {
-                continue;
-            }
-            const COLORREF wanted = !inside ? BLACK : y < middle ? UPPER : LOWER;
-            if (client.At(x, y) != wanted) {
-                fault(x, y, wanted);
-            }
-        }
-    }
-    return count == 0 ? std::string() : std::to_string(count) + " pixels wrong: " + faults;
-}
 
 struct FitCase {
     const char* what;
@@ -98,7 +54,7 @@ TEST_F(ViewerWithHost, FrameFillsTheFitRectangleUprightWithBlackBars) {
         const int centreX = (fit.left + fit.right) / 2;
         ASSERT_TRUE(WaitUntil([&] { return ClientPixel(centreX, fit.top + 2) == UPPER; }, PICTURE_TIMEOUT_MS))
             << "no picture; top centre is " << ColourText(ClientPixel(centreX, fit.top + 2));
-        EXPECT_EQ(PictureFaults(app.CaptureClient(), fit), "")
+        EXPECT_EQ(PictureFaults(app.CaptureClient(), fit, BAND_HEIGHT, UPPER, LOWER), "")
             << "fit " << fit.left << "," << fit.top << " " << fit.right - fit.left << "x" << fit.bottom - fit.top;
         DWORD code = 0;
         EXPECT_TRUE(app.Close(2000, code));
@@ -124,7 +80,7 @@ TEST_F(ViewerWithHost, FramesItCannotShowLeaveTheWaitingStatus) {
             << host.Failure();
         ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
         // Connected, yet no frame: the status names the source it receives from.
-        const std::wstring status = L"Receiving: " + Widen(host.Sources().at(0).first);
+        const std::wstring status = L"Receiving: " + WidenAscii(host.Sources().at(0).first);
         std::string why;
         EXPECT_TRUE(app.WaitForWaitingStatus(status, 5000, why)) << why;
         Sleep(300);  // some more frames arrive meanwhile, 30 a second
@@ -143,8 +99,8 @@ TEST_F(ViewerWithHost, SelectorListsTheHostsSourcesByNameAndFollowsThem) {
     const std::string middle(32, '8');
     // Given out of order; sorted by their whole names, the camera tags decide before the labels would.
     SimHost second;
-    ASSERT_TRUE(host.Start({L"--source=VANTREL - Viewport [camera:" + Widen(high) + L"] a",
-                            L"--source=VANTREL - Viewport [camera:" + Widen(low) + L"] b [port:47100]",
+    ASSERT_TRUE(host.Start({L"--source=VANTREL - Viewport [camera:" + WidenAscii(high) + L"] a",
+                            L"--source=VANTREL - Viewport [camera:" + WidenAscii(low) + L"] b [port:47100]",
                             L"--source=VANTREL Preview", L"--source=Studio Camera", L"--no-mailslot", L"--no-udp",
                             L"--size=320x180", L"--fps=15"}))
         << host.Failure();
@@ -155,7 +111,7 @@ TEST_F(ViewerWithHost, SelectorListsTheHostsSourcesByNameAndFollowsThem) {
         << "items: " << app.SelectorItems().size();
     EXPECT_EQ(app.SelectedItem(), 0);
 
-    ASSERT_TRUE(second.Start({L"--source=VANTREL - Viewport [camera:" + Widen(middle) + L"] c", L"--no-mailslot",
+    ASSERT_TRUE(second.Start({L"--source=VANTREL - Viewport [camera:" + WidenAscii(middle) + L"] c", L"--no-mailslot",
                               L"--no-udp", L"--size=320x180", L"--fps=15", L"--unpublish-after=4"}))
         << second.Failure();
     const std::vector<std::wstring> both = {L"Viewport (automatic)", L"VANTREL - Viewport b", L"VANTREL - Viewport c",
@@ -199,6 +155,93 @@ TEST_F(ViewerWithHost, HostThatStopsSendingTurnsIntoNoRecentVideoFramesAfter2s) 
     EXPECT_EQ(CountColour(app.CaptureClient(), UPPER), 0u);
     // Still published: the source stays listed and chosen.
     EXPECT_EQ(app.SelectorItems().size(), 2u);
+}
+
+TEST_F(ViewerWithHost, OpenDropDownIsNotRebuiltAndAnUnchangedListIsNeverRebuilt) {
+    ASSERT_TRUE(
+        host.Start({L"--source=VANTREL - Viewport a", L"--no-mailslot", L"--no-udp", L"--size=320x180", L"--fps=15"}))
+        << host.Failure();
+    ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
+    const std::vector<std::wstring> one = {L"Viewport (automatic)", L"VANTREL - Viewport a"};
+    ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems() == one; }, 5000));
+    auto dropped = [&] { return SendMessageW(app.Selector(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    SendMessageW(app.Selector(), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(WaitUntil(dropped, 2000)) << "the list did not drop down";
+
+    SimHost second;
+    ASSERT_TRUE(
+        second.Start({L"--source=VANTREL - Viewport b", L"--no-mailslot", L"--no-udp", L"--size=320x180", L"--fps=15"}))
+        << second.Failure();
+    // The receiver lists sources once a second: in 3 s the new name reaches the window, which must leave
+    // the open list alone on every tick.
+    const ULONGLONG until = GetTickCount64() + 3000;
+    std::vector<std::wstring> items = one;
+    while (GetTickCount64() < until && items == one && dropped()) {
+        Sleep(20);
+        items = app.SelectorItems();
+    }
+    EXPECT_EQ(items, one) << "rebuilt while dropped down";
+    EXPECT_TRUE(dropped()) << "the list closed by itself";
+
+    SendMessageW(app.Selector(), CB_SHOWDROPDOWN, FALSE, 0);
+    const std::vector<std::wstring> two = {L"Viewport (automatic)", L"VANTREL - Viewport a", L"VANTREL - Viewport b"};
+    // 500 ms is 15 ticks, and less than the receiver's second between two listings.
+    EXPECT_TRUE(WaitUntil([&] { return app.SelectorItems() == two; }, 500))
+        << "not rebuilt within 500 ms of closing; " << app.SelectorItems().size() << " items";
+
+    // Chosen without a notification, so the request stays automatic: only a rebuild would select item 0.
+    SendMessageW(app.Selector(), CB_SETCURSEL, 2, 0);
+    const bool moved = WaitUntil([&] { return app.SelectedItem() != 2; }, 1500);
+    EXPECT_FALSE(moved) << "an unchanged list was rebuilt: item " << app.SelectedItem() << " selected";
+    EXPECT_EQ(app.SelectorItems(), two);
+}
+
+struct SizeCase {
+    const char* what;
+    int width;  // the window's outer size
+    int height;
+};
+
+TEST_F(ViewerWithHost, AfterAResizeTheControlsStandByTheLayoutAndThePictureFits) {
+    ASSERT_TRUE(host.Start({L"--no-camera", L"--port=0", L"--fps=30", L"--size=1280x720", UPPER_ARG, LOWER_ARG}))
+        << host.Failure();
+    ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
+    const SizeCase cases[] = {
+        {"wider and taller", 1000, 640},
+        {"narrow and tall", 480, 700},
+        {"the smallest size", 360, 220},
+        {"back to the first size", 720, 460},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(
+            SetWindowPos(app.Window(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+        RECT client = {};
+        GetClientRect(app.Window(), &client);
+        const int w = client.right;
+        // The selector from x 44 to 100 px short of the right edge, the pin button 80 x 28 at 8 px from it:
+        // every width here is above the 268 px under which both keep a least size.
+        const RECT pin = {w - 88, 7, w - 8, 35};
+        RECT selector = {};
+        RECT pinSeen = {};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                selector = app.ChildInClient(app.Selector());
+                pinSeen = app.ChildInClient(app.PinButton());
+                return selector.left == 44 && selector.top == 8 && selector.right == w - 100 &&
+                       EqualRect(&pinSeen, &pin);
+            },
+            3000))
+            << "client width " << w << ": selector " << selector.left << "," << selector.top << " to " << selector.right
+            << ", pin button " << pinSeen.left << "," << pinSeen.top << " to " << pinSeen.right << ","
+            << pinSeen.bottom;
+        const RECT fit = FitRectangle(w, client.bottom, 1280, 720, 0.0f);
+        std::string faults;
+        EXPECT_TRUE(WaitUntil(
+            [&] { return (faults = PictureFaults(app.CaptureClient(), fit, BAND_HEIGHT, UPPER, LOWER)).empty(); },
+            3000))
+            << "client " << w << "x" << client.bottom << ": " << faults;
+    }
 }
 
 }  // namespace

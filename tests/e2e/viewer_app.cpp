@@ -1,12 +1,18 @@
 #include "tests/e2e/viewer_app.h"
 
+#include <cstdlib>
+
+#include "tests/e2e/wine_workarounds.h"
+
 namespace {
 
 constexpr DWORD WINDOW_TIMEOUT_MS = 10000;
 constexpr DWORD POLL_MS = 20;
+constexpr int BLEND_ROWS = 2;
 
 struct FindContext {
     DWORD processId;
+    const wchar_t* className;
     HWND found;
 };
 
@@ -16,11 +22,18 @@ BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
     GetClassNameW(hwnd, className, 64);
     DWORD owner = 0;
     GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == context->processId && wcscmp(className, VIEWER_CLASS) == 0 && IsWindowVisible(hwnd)) {
+    if (owner == context->processId && wcscmp(className, context->className) == 0 && IsWindowVisible(hwnd)) {
         context->found = hwnd;
         return FALSE;
     }
     return TRUE;
+}
+
+// The first visible top-level window of that class and process, or null.
+HWND VisibleWindowOf(DWORD processId, const wchar_t* className) {
+    FindContext context{processId, className, nullptr};
+    EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&context));
+    return context.found;
 }
 
 BOOL CALLBACK CollectViewer(HWND hwnd, LPARAM param) {
@@ -42,58 +55,18 @@ int PictureHeight(int clientHeight, int band = BAND_HEIGHT) {
     return clientHeight - band > 1 ? clientHeight - band : 1;
 }
 
-// Without a window manager (the tests' Xvfb) Wine waits 2 s for one to withdraw every top-level window
-// it hides, so a closing viewer would linger. While these tests run, the viewer's windows are not handed
-// to a window manager (Wine's per-program "Managed" setting); the setting goes again at exit.
-class UnmanagedViewerWindows {
-  public:
-    void Apply() {
-        if (applied || GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
-            return;
-        }
-        applied = true;
-        HKEY existing = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, APP_KEY, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
-            RegCloseKey(existing);  // someone set this program up on purpose: leave it
-            return;
-        }
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, DRIVER_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS) {
-            return;
-        }
-        created = true;
-        const wchar_t no[] = L"N";
-        RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof(no));
-        RegCloseKey(key);
-    }
-    ~UnmanagedViewerWindows() {
-        if (created) {
-            RegDeleteTreeW(HKEY_CURRENT_USER, APP_KEY);
-        }
-    }
-
-  private:
-    static constexpr const wchar_t* APP_KEY = L"Software\\Wine\\AppDefaults\\hoverpane.exe";
-    static constexpr const wchar_t* DRIVER_KEY = L"Software\\Wine\\AppDefaults\\hoverpane.exe\\X11 Driver";
-    bool applied = false;
-    bool created = false;
-};
-
-UnmanagedViewerWindows g_unmanaged;
-
 }  // namespace
 
 std::wstring NormalRuntimeFolder() {
-    return BinFolder() + L"ndi\\normal";
+    return ExecutableFolder() + L"ndi\\normal";
 }
 
-EmptyFolder::EmptyFolder() : path(UniqueTempPath(L"hoverpane-no-runtime", L"")) {
-    CreateDirectoryW(path.c_str(), nullptr);
+EmptyFolder::EmptyFolder() : path_(UniqueTempPath(L"hoverpane-no-runtime", L"")) {
+    CreateDirectoryW(path_.c_str(), nullptr);
 }
 
 EmptyFolder::~EmptyFolder() {
-    RemoveDirectoryW(path.c_str());
+    RemoveDirectoryW(path_.c_str());
 }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
@@ -115,38 +88,47 @@ std::vector<HWND> ViewerWindows() {
     return windows;
 }
 
-bool ViewerApp::Start(const std::wstring& runtimeFolder) {
+bool ViewerApp::Start(const std::wstring& runtimeFolder, const std::wstring& exe) {
     // Only the folder under test may offer a runtime.
     const EnvironmentChanges environment = {
         {L"NDI_RUNTIME_DIR_V6", runtimeFolder}, {L"NDI_RUNTIME_DIR_V5", L""}, {L"ProgramFiles", L"C:\\nowhere"}};
-    window = nullptr;
-    g_unmanaged.Apply();
-    if (!process.Start(BinFolder() + L"hoverpane.exe", {}, environment)) {
+    window_ = nullptr;
+    LetViewerWindowsCloseAtOnce();
+    if (!process_.Start(exe.empty() ? ExecutableFolder() + L"hoverpane.exe" : exe, {}, environment)) {
         return false;
     }
     return WaitUntil(
                [&] {
-                   FindContext context{process.Id(), nullptr};
-                   EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&context));
-                   window = context.found;
-                   return window != nullptr || !process.Running();
+                   window_ = VisibleWindowOf(process_.Id(), VIEWER_CLASS);
+                   return window_ != nullptr || !process_.Running();
                },
                WINDOW_TIMEOUT_MS) &&
-           window != nullptr;
+           window_ != nullptr;
 }
 
 HWND ViewerApp::Selector() const {
-    return FindWindowExW(window, nullptr, L"ComboBox", nullptr);
+    return FindWindowExW(window_, nullptr, L"ComboBox", nullptr);
 }
 
 HWND ViewerApp::PinButton() const {
-    return FindWindowExW(window, nullptr, L"Button", nullptr);
+    return FindWindowExW(window_, nullptr, L"Button", nullptr);
+}
+
+HWND ViewerApp::MenuWindow() const {
+    return VisibleWindowOf(process_.Id(), L"#32768");
+}
+
+RECT ViewerApp::ChildInClient(HWND child) const {
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }
 
 RECT ViewerApp::ClientOnScreen() const {
-    RECT client = ClientSize(window);
+    RECT client = ClientSize(window_);
     POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
+    ClientToScreen(window_, &origin);
     OffsetRect(&client, origin.x, origin.y);
     return client;
 }
@@ -181,13 +163,13 @@ int ViewerApp::SelectedItem() const {
 }
 
 RECT ViewerApp::TitleLine() const {
-    const RECT client = ClientSize(window);
+    const RECT client = ClientSize(window_);
     const int cy = BAND_HEIGHT + PictureHeight(client.bottom) / 2;
     return RECT{20, cy - 30, client.right - 20, cy};
 }
 
 RECT ViewerApp::StatusLine() const {
-    const RECT client = ClientSize(window);
+    const RECT client = ClientSize(window_);
     const int cy = BAND_HEIGHT + PictureHeight(client.bottom) / 2;
     return RECT{20, cy + 5, client.right - 20, cy + 30};
 }
@@ -219,8 +201,8 @@ bool ViewerApp::WaitForWaitingStatus(const std::wstring& status, DWORD timeoutMs
 }
 
 bool ViewerApp::Close(DWORD timeoutMs, DWORD& exitCode) {
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return process.WaitExit(timeoutMs, exitCode);
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    return process_.WaitExit(timeoutMs, exitCode);
 }
 
 RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHeight, float aspect, int band) {
@@ -235,4 +217,35 @@ RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHe
     const int x = (clientWidth - dw) / 2;
     const int y = band + (vh - dh) / 2;
     return RECT{x, y, x + dw, y + dh};
+}
+
+std::string PictureFaults(const Pixels& client, const RECT& fit, int band, COLORREF upper, COLORREF lower) {
+    std::string faults;
+    size_t count = 0;
+    auto fault = [&](int x, int y, COLORREF wanted) {
+        if (++count <= 5) {
+            faults += "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + ColourText(client.At(x, y)) +
+                      " not " + ColourText(wanted) + "; ";
+        }
+    };
+    for (int x = 0; band > 0 && x < client.width; ++x) {
+        if (client.At(x, band - 1) != SEPARATOR_COLOUR) {
+            fault(x, band - 1, SEPARATOR_COLOUR);
+        }
+    }
+    const int middle = fit.top + (fit.bottom - fit.top) / 2;
+    for (int y = band; y < client.height; ++y) {
+        for (int x = 0; x < client.width; ++x) {
+            const bool inside = x >= fit.left && x < fit.right && y >= fit.top && y < fit.bottom;
+            // Rows this close to the middle of a two-coloured frame may blend the halves when scaled.
+            if (inside && upper != lower && std::abs(y - middle) <= BLEND_ROWS) {
+                continue;
+            }
+            const COLORREF wanted = !inside ? BLACK : y < middle ? upper : lower;
+            if (client.At(x, y) != wanted) {
+                fault(x, y, wanted);
+            }
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels wrong: " + faults;
 }

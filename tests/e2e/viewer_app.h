@@ -37,10 +37,10 @@ class EmptyFolder {
     ~EmptyFolder();
     EmptyFolder(const EmptyFolder&) = delete;
     EmptyFolder& operator=(const EmptyFolder&) = delete;
-    const std::wstring& Path() const { return path; }
+    const std::wstring& Path() const { return path_; }
 
   private:
-    std::wstring path;
+    std::wstring path_;
 };
 
 // Polls `condition` every 20 ms until it holds or `timeoutMs` has passed; true when it held.
@@ -48,14 +48,18 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
 class ViewerApp {
   public:
-    // Starts hoverpane.exe looking for the runtime only in `runtimeFolder` and waits up to 10 s for its
-    // window to be shown. False when the process did not start or showed no window.
-    bool Start(const std::wstring& runtimeFolder);
+    // Starts hoverpane.exe (the built one, or `exe`) looking for the runtime only in `runtimeFolder` and
+    // waits up to 10 s for its window to be shown. False when the process did not start or showed no window.
+    bool Start(const std::wstring& runtimeFolder, const std::wstring& exe = std::wstring());
 
-    HWND Window() const { return window; }
+    HWND Window() const { return window_; }
     HWND Selector() const;
     HWND PinButton() const;
-    ChildProcess& Process() { return process; }
+    // The popup menu's window (class "#32768") while one is shown, else null.
+    HWND MenuWindow() const;
+    // A child control's rectangle in the window's client coordinates.
+    RECT ChildInClient(HWND child) const;
+    ChildProcess& Process() { return process_; }
 
     // The client area in screen coordinates.
     RECT ClientOnScreen() const;
@@ -79,11 +83,11 @@ class ViewerApp {
     bool Close(DWORD timeoutMs, DWORD& exitCode);
 
   private:
-    ChildProcess process;
-    HWND window = nullptr;
+    ChildProcess process_;
+    HWND window_ = nullptr;
 };
 
-// The viewer windows of class VANTREL_CLASS that exist now, of any process.
+// The viewer windows of class VIEWER_CLASS that exist now, of any process.
 std::vector<HWND> ViewerWindows();
 
 // Where the viewer draws a frame in a client area of W x H below a band `band` high (0 in compact mode):
@@ -94,3 +98,8 @@ RECT FitRectangle(int clientWidth,
                   int frameHeight,
                   float aspect,
                   int band = BAND_HEIGHT);
+
+// What is wrong with the client area when the frame should fill `fit` below a band `band` high (0 in
+// compact mode): its upper half `upper` and lower half `lower` (the same for a solid frame), black around
+// it, the band's separator in its last row; "" when nothing is.
+std::string PictureFaults(const Pixels& client, const RECT& fit, int band, COLORREF upper, COLORREF lower);

@@ -2,20 +2,11 @@
 // single instance and closing.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/viewer_app.h"
+#include "tests/e2e/viewer_test.h"
 
 namespace {
 
-class ViewerWindow : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // Positions are physical pixels in the viewer; read them the same way.
-        SetProcessDPIAware();
-        ASSERT_TRUE(ViewerWindows().empty()) << "a viewer from an earlier test still runs";
-    }
-
-    ViewerApp app;
-};
+using ViewerWindow = ViewerTest;
 
 TEST_F(ViewerWindow, IsATopmostWindowWithItsTitleSelectorAndPinButton) {
     ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
@@ -117,7 +108,8 @@ TEST_F(ViewerWindow, SecondStartRestoresTheMinimisedWindowAndExitsWith0) {
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.Window()) != 0; }, 3000));
 
     ChildProcess second;
-    ASSERT_TRUE(second.Start(BinFolder() + L"hoverpane.exe", {}, {{L"NDI_RUNTIME_DIR_V6", NormalRuntimeFolder()}}));
+    ASSERT_TRUE(
+        second.Start(ExecutableFolder() + L"hoverpane.exe", {}, {{L"NDI_RUNTIME_DIR_V6", NormalRuntimeFolder()}}));
     DWORD code = 1234;
     ASSERT_TRUE(second.WaitExit(10000, code));
     EXPECT_EQ(code, 0u);
@@ -136,6 +128,70 @@ TEST_F(ViewerWindow, ClosingEndsTheProcessWithin1sWithCode0) {
     ASSERT_TRUE(app.Close(1000, code)) << "still running 1 s after WM_CLOSE";
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(ViewerWindows().empty());
+}
+
+// hoverpane.exe copied alone into a folder of its own, removed again at the end of its scope.
+class ViewerWithoutIcon {
+  public:
+    ViewerWithoutIcon() : folder(UniqueTempPath(L"hoverpane-no-icon", L"")), exe(folder + L"\\hoverpane.exe") {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        copied = CopyFileW((ExecutableFolder() + L"hoverpane.exe").c_str(), exe.c_str(), TRUE) != 0;
+    }
+    ~ViewerWithoutIcon() {
+        DeleteFileW(exe.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    ViewerWithoutIcon(const ViewerWithoutIcon&) = delete;
+    ViewerWithoutIcon& operator=(const ViewerWithoutIcon&) = delete;
+
+    const std::wstring folder;
+    const std::wstring exe;
+    bool copied = false;
+};
+
+bool InsideIcon(int x, int y) {
+    return x >= 8 && x < 36 && y >= 7 && y < 35;
+}
+
+TEST_F(ViewerWindow, StartedWithoutItsIconShowsTheBandWithoutItAndWorksOtherwise) {
+    const std::wstring waiting = L"Waiting for VANTREL NDI source";
+    std::string why;
+    // The reference: the band as the viewer beside its icon draws it.
+    ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
+    ASSERT_TRUE(app.WaitForWaitingStatus(waiting, 5000, why)) << why;
+    RECT client = {};
+    GetClientRect(app.Window(), &client);
+    const RECT band = {0, 0, client.right, BAND_HEIGHT};
+    const Pixels withIcon = app.CaptureClientRect(band);
+    DWORD code = 1234;
+    ASSERT_TRUE(app.Close(3000, code));
+
+    ViewerWithoutIcon copy;
+    ASSERT_TRUE(copy.copied) << "hoverpane.exe could not be copied";
+    ViewerApp bare;
+    ASSERT_TRUE(bare.Start(NormalRuntimeFolder(), copy.exe));
+    EXPECT_TRUE(bare.WaitForWaitingStatus(waiting, 5000, why)) << why;
+    const Pixels without = bare.CaptureClientRect(band);
+    ASSERT_EQ(without.width, withIcon.width);
+    size_t iconPixels = 0;
+    size_t notBackground = 0;
+    size_t otherDifferences = 0;
+    for (int y = 0; y < without.height; ++y) {
+        for (int x = 0; x < without.width; ++x) {
+            if (InsideIcon(x, y)) {
+                iconPixels += withIcon.At(x, y) != BACKGROUND_COLOUR ? 1 : 0;
+                notBackground += without.At(x, y) != BACKGROUND_COLOUR ? 1 : 0;
+            } else {
+                otherDifferences += without.At(x, y) != withIcon.At(x, y) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(iconPixels, 0u) << "the reference shows no icon";
+    EXPECT_EQ(notBackground, 0u) << "pixels drawn where the icon would be";
+    EXPECT_EQ(otherDifferences, 0u) << "band pixels that differ from the reference outside the icon";
+    EXPECT_EQ(bare.SelectorItems(), std::vector<std::wstring>{L"Viewport (automatic)"});
+    ASSERT_TRUE(bare.Close(3000, code));
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -14,11 +14,7 @@ namespace {
 
 // A frame about to be handed out, built without the lock held: filling a large one takes a while.
 struct FrameContent {
-    int xres = 0;
-    int yres = 0;
-    int stride = 0;
-    uint32_t fourCC = 0;
-    float aspect = 0.0f;
+    FrameShape shape;
     bool withData = true;
     std::unique_ptr<uint8_t[]> buffer;
     size_t dataOffset = 0;
@@ -36,10 +32,11 @@ void FillContent(FrameContent& content, uint32_t solidPixel) {
     if (!content.withData) {
         return;
     }
-    const size_t bytes = FrameBufferBytes(content.xres, content.yres, content.stride);
+    const FrameShape& shape = content.shape;
+    const size_t bytes = FrameBufferBytes(shape.xres, shape.yres, shape.stride);
     content.buffer = TakeFrameBuffer(bytes);
-    FillFrame(content.buffer.get(), bytes, content.xres, content.yres, content.stride, solidPixel);
-    content.dataOffset = FrameDataOffset(content.yres, content.stride);
+    FillFrame(content.buffer.get(), bytes, shape.xres, shape.yres, shape.stride, solidPixel);
+    content.dataOffset = FrameDataOffset(shape.yres, shape.stride);
 }
 
 // Registers the frame and fills the program's record; returns the log line's ending. Mutex held.
@@ -47,21 +44,22 @@ std::string Deliver(DoubleState& state, FrameContent& content, NdiVideoFrame* vi
     if (video == nullptr) {
         return " frame=none";
     }
+    const FrameShape& shape = content.shape;
     OutstandingFrame frame;
     frame.id = ++state.lastFrameId;
     frame.data = content.withData ? content.buffer.get() + content.dataOffset : nullptr;
     frame.buffer = std::move(content.buffer);
-    frame.bytes = content.withData ? FrameBufferBytes(content.xres, content.yres, content.stride) : 0;
-    video->xres = content.xres;
-    video->yres = content.yres;
-    video->fourCC = content.fourCC;
+    frame.bytes = content.withData ? FrameBufferBytes(shape.xres, shape.yres, shape.stride) : 0;
+    video->xres = shape.xres;
+    video->yres = shape.yres;
+    video->fourCC = shape.fourCC;
     video->frameRateN = 60000;
     video->frameRateD = 1000;
-    video->pictureAspectRatio = content.aspect;
+    video->pictureAspectRatio = shape.aspect;
     video->frameFormatType = 1;
     video->timecode = frame.id;
     video->data = frame.data;
-    video->lineStride = content.stride;
+    video->lineStride = shape.stride;
     video->metadata = nullptr;
     // Also how a frame without data is told apart when it is freed.
     video->timestamp = frame.id;
@@ -86,7 +84,7 @@ int32_t RecvCaptureV2(RecvHandle handle, NdiVideoFrame* video, void* audio, void
         LogLine(state, line + std::to_string(type) + ending);
         return type;
     };
-    Receiver* receiver = static_cast<Receiver*>(handle);
+    DoubleReceiver* receiver = static_cast<DoubleReceiver*>(handle);
     // Looked up again after every unlocked stretch: the program may destroy the receiver meanwhile.
     auto connected = [&] { return state.receivers.count(receiver) > 0 && receiver->connected; };
     // Builds outside the lock and hands out under it; an impossible size ends as a timeout.
@@ -116,20 +114,13 @@ int32_t RecvCaptureV2(RecvHandle handle, NdiVideoFrame* video, void* audio, void
                 return finish(capture.frameType, "");
             }
             FrameContent content;
-            content.xres = capture.xres;
-            content.yres = capture.yres;
-            content.stride = capture.stride;
-            content.fourCC = capture.fourCC;
-            content.aspect = capture.aspect;
+            content.shape = capture.shape;
             content.withData = capture.withData;
             return deliverBuilt(content, capture.solidPixel);
         }
         if (connected() && state.streaming) {
             FrameContent content;
-            content.xres = state.streamWidth;
-            content.yres = state.streamHeight;
-            content.stride = 4 * state.streamWidth;
-            content.fourCC = FOURCC_BGRX;
+            content.shape = {state.streamWidth, state.streamHeight, 4 * state.streamWidth, FOURCC_BGRX, 0.0f};
             return deliverBuilt(content, Fnv1a32(receiver->name.present ? receiver->name.text.c_str() : nullptr));
         }
         if (connected() && receiver->name.present) {
@@ -158,13 +149,9 @@ int32_t RecvCaptureV2(RecvHandle handle, NdiVideoFrame* video, void* audio, void
                     receiver->lastSequence = frame.sequence;
                 }
                 FrameContent content;
-                content.xres = frame.xres;
-                content.yres = frame.yres;
-                content.stride = frame.stride;
-                content.fourCC = frame.fourCC;
-                content.aspect = frame.aspect;
+                content.shape = frame.shape;
                 content.buffer = std::move(frame.buffer);
-                content.dataOffset = FrameDataOffset(frame.yres, frame.stride);
+                content.dataOffset = FrameDataOffset(frame.shape.yres, frame.shape.stride);
                 return finish(FRAME_VIDEO, Deliver(state, content, video));
             }
             if (result == PublishedWait::STOPPED) {

@@ -59,7 +59,7 @@ std::string ReceiverName(DoubleState& state, const void* handle) {
     if (handle == nullptr) {
         return "null";
     }
-    auto found = state.receivers.find(static_cast<Receiver*>(const_cast<void*>(handle)));
+    auto found = state.receivers.find(static_cast<DoubleReceiver*>(const_cast<void*>(handle)));
     return found == state.receivers.end() ? "unknown" : "R" + std::to_string((*found)->id);
 }
 
@@ -72,6 +72,9 @@ DOUBLE_EXPORT void NdiDouble_Reset(void) {
     state.script.clear();
     state.failFinder = false;
     state.failReceiver = false;
+    state.holdListings = false;
+    state.listingPasses = 0;
+    state.listingGate.notify_all();
     state.streaming = false;
     state.streamWidth = 0;
     state.streamHeight = 0;
@@ -119,15 +122,32 @@ DOUBLE_EXPORT void NdiDouble_QueueCapture(int frameType,
     std::lock_guard<std::mutex> lock(state.mutex);
     ScriptedCapture capture;
     capture.frameType = frameType;
-    capture.xres = xres;
-    capture.yres = yres;
-    capture.fourCC = fourcc;
-    capture.stride = stride;
-    capture.aspect = aspect;
+    capture.shape = {xres, yres, stride, fourcc, aspect};
     capture.withData = withData != 0;
     capture.solidPixel = solidPixel;
     state.script.push_back(capture);
     state.wake.notify_all();
+}
+
+DOUBLE_EXPORT void NdiDouble_HoldListings(int hold) {
+    DoubleState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.holdListings = hold != 0;
+    state.listingPasses = 0;
+    state.listingGate.notify_all();
+}
+
+DOUBLE_EXPORT void NdiDouble_PassListing(void) {
+    DoubleState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    ++state.listingPasses;
+    state.listingGate.notify_all();
+}
+
+DOUBLE_EXPORT int NdiDouble_HeldListings(void) {
+    DoubleState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.heldListings;
 }
 
 DOUBLE_EXPORT void NdiDouble_SetStreaming(int enabled, int width, int height) {

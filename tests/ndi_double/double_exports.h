@@ -1,5 +1,6 @@
 // The double's own exports: the runtime's entry point and the controls that tests call. Plain C types only,
-// since each module carries its own C++ runtime.
+// since each module carries its own C++ runtime. Tests include this too, only to type their pointers to the
+// controls: nothing outside the double defines these.
 #pragma once
 
 #define DOUBLE_EXPORT extern "C" __declspec(dllexport)
@@ -17,6 +18,9 @@ DOUBLE_EXPORT void NdiDouble_QueueCapture(int frameType,
                                           float aspect,
                                           int withData,
                                           unsigned solidPixel);
+DOUBLE_EXPORT void NdiDouble_HoldListings(int hold);
+DOUBLE_EXPORT void NdiDouble_PassListing(void);
+DOUBLE_EXPORT int NdiDouble_HeldListings(void);
 DOUBLE_EXPORT void NdiDouble_SetStreaming(int enabled, int width, int height);
 DOUBLE_EXPORT unsigned NdiDouble_SourcePixel(const char* name);
 DOUBLE_EXPORT void NdiDouble_SetLogging(int enabled);

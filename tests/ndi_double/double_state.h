@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ndi_double/frame_fill.h"
 #include "tests/ndi_double/ndi_layout.h"
 
 // A C text that may be a NULL pointer.
@@ -38,11 +39,7 @@ enum class Operation {
 
 struct ScriptedCapture {
     int frameType = 0;
-    int xres = 0;
-    int yres = 0;
-    uint32_t fourCC = 0;
-    int stride = 0;
-    float aspect = 0.0f;
+    FrameShape shape;
     bool withData = true;
     uint32_t solidPixel = 0;
 };
@@ -59,7 +56,7 @@ struct Finder {
     Listing listing;
 };
 
-struct Receiver {
+struct DoubleReceiver {
     int id = 0;
     bool connected = false;
     OptionalText name;
@@ -86,6 +83,11 @@ struct DoubleState {
     std::deque<ScriptedCapture> script;
     bool failFinder = false;
     bool failReceiver = false;
+    // While set, each listing waits at its start until a test passes it on or lifts the hold.
+    bool holdListings = false;
+    int listingPasses = 0;
+    int heldListings = 0;
+    std::condition_variable listingGate;
     bool streaming = false;
     int streamWidth = 0;
     int streamHeight = 0;
@@ -98,7 +100,7 @@ struct DoubleState {
 
     // Live handles; a handle not in here is logged as unknown and never dereferenced.
     std::set<Finder*> finders;
-    std::set<Receiver*> receivers;
+    std::set<DoubleReceiver*> receivers;
     // Survive a reset: a frame still held by the program must stay readable.
     std::vector<OutstandingFrame> outstanding;
 };

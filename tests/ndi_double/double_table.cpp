@@ -4,9 +4,39 @@
 #include <utility>
 
 #include "tests/ndi_double/double_state.h"
+#include "tests/ndi_double/frame_fill.h"
 #include "tests/ndi_double/published_sources.h"
 
 namespace {
+
+// A new live handle with the next id, or none when the test made creation fail; logs which. Mutex held.
+template <typename Object>
+Object* CreateLogged(DoubleState& state,
+                     bool fail,
+                     int& lastId,
+                     std::set<Object*>& live,
+                     const std::string& line,
+                     std::string (*nameOf)(DoubleState&, const void*)) {
+    if (fail) {
+        LogLine(state, line + "null");
+        return nullptr;
+    }
+    Object* object = new Object;
+    object->id = ++lastId;
+    live.insert(object);
+    LogLine(state, line + nameOf(state, object));
+    return object;
+}
+
+// Logs the call, and deletes the object only when the handle is live. Mutex held.
+template <typename Object>
+void DestroyLogged(DoubleState& state, void* handle, std::set<Object*>& live, const std::string& line) {
+    LogLine(state, line);
+    Object* object = static_cast<Object*>(handle);
+    if (live.erase(object) > 0) {
+        delete object;
+    }
+}
 
 bool IsSupportedCpu() {
     const bool supported = VariantSupportsCpu();
@@ -21,30 +51,33 @@ FindHandle FindCreateV2(const void* settings) {
     DoubleState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     Count(state, Operation::FIND_CREATE_V2);
-    std::string line = std::string("find_create_v2 settings=") + (settings != nullptr ? "set" : "null") + " -> ";
-    if (state.failFinder) {
-        LogLine(state, line + "null");
-        return nullptr;
-    }
-    Finder* finder = new Finder;
-    finder->id = ++state.lastFinderId;
-    state.finders.insert(finder);
-    LogLine(state, line + FinderName(state, finder));
-    return finder;
+    const std::string line = std::string("find_create_v2 settings=") + (settings != nullptr ? "set" : "null") + " -> ";
+    return CreateLogged(state, state.failFinder, state.lastFinderId, state.finders, line, FinderName);
 }
 
 void FindDestroy(FindHandle handle) {
     DoubleState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     Count(state, Operation::FIND_DESTROY);
-    LogLine(state, "find_destroy finder=" + FinderName(state, handle));
-    Finder* finder = static_cast<Finder*>(handle);
-    if (state.finders.erase(finder) > 0) {
-        delete finder;
+    DestroyLogged(state, handle, state.finders, "find_destroy finder=" + FinderName(state, handle));
+}
+
+// A listing that a test holds waits here, before it reads anything, until it is passed on.
+void WaitAtListingGate(DoubleState& state) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.holdListings) {
+        return;
     }
+    ++state.heldListings;
+    state.listingGate.wait(lock, [&] { return !state.holdListings || state.listingPasses > 0; });
+    if (state.holdListings) {
+        --state.listingPasses;
+    }
+    --state.heldListings;
 }
 
 const NdiSource* FindGetCurrentSources(FindHandle handle, uint32_t* count) {
+    WaitAtListingGate(State());
     // The registry has its own named lock: it is read before taking ours.
     std::vector<PublishedRecord> published = ListPublishedSources();
     DoubleState& state = State();
@@ -98,21 +131,15 @@ RecvHandle RecvCreateV3(const NdiRecvCreate* settings) {
                 Describe(CopyText(settings->sourceToConnectTo.url));
     }
     line += " -> ";
-    if (state.failReceiver) {
-        LogLine(state, line + "null");
-        return nullptr;
-    }
-    Receiver* receiver = new Receiver;
-    receiver->id = ++state.lastReceiverId;
+    DoubleReceiver* receiver =
+        CreateLogged(state, state.failReceiver, state.lastReceiverId, state.receivers, line, ReceiverName);
     // A source named in the settings connects at once, as recv_connect would.
-    if (settings != nullptr &&
+    if (receiver != nullptr && settings != nullptr &&
         (settings->sourceToConnectTo.name != nullptr || settings->sourceToConnectTo.url != nullptr)) {
         receiver->connected = true;
         receiver->name = CopyText(settings->sourceToConnectTo.name);
         receiver->url = CopyText(settings->sourceToConnectTo.url);
     }
-    state.receivers.insert(receiver);
-    LogLine(state, line + ReceiverName(state, receiver));
     return receiver;
 }
 
@@ -120,11 +147,7 @@ void RecvDestroy(RecvHandle handle) {
     DoubleState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     Count(state, Operation::RECV_DESTROY);
-    LogLine(state, "recv_destroy receiver=" + ReceiverName(state, handle));
-    Receiver* receiver = static_cast<Receiver*>(handle);
-    if (state.receivers.erase(receiver) > 0) {
-        delete receiver;
-    }
+    DestroyLogged(state, handle, state.receivers, "recv_destroy receiver=" + ReceiverName(state, handle));
 }
 
 void RecvConnect(RecvHandle handle, const NdiSource* source) {
@@ -142,10 +165,12 @@ void RecvConnect(RecvHandle handle, const NdiSource* source) {
         line += Describe(name) + "|" + Describe(url);
     }
     LogLine(state, line);
-    if (state.receivers.count(static_cast<Receiver*>(handle)) == 0) {
+    // As a runtime would, the double keeps no buffers for a source that is no longer received.
+    ReleaseFrameBuffers();
+    if (state.receivers.count(static_cast<DoubleReceiver*>(handle)) == 0) {
         return;
     }
-    Receiver* receiver = static_cast<Receiver*>(handle);
+    DoubleReceiver* receiver = static_cast<DoubleReceiver*>(handle);
     receiver->connected = source != nullptr;
     receiver->name = std::move(name);
     receiver->url = std::move(url);

@@ -115,3 +115,9 @@ void KeepFrameBuffer(std::unique_ptr<uint8_t[]> buffer, size_t bytes) {
     }
     g_spares.push_back({bytes, std::move(buffer)});
 }
+
+void ReleaseFrameBuffers() {
+    std::vector<SpareBuffer> released;
+    std::lock_guard<std::mutex> lock(g_sparesMutex);
+    released.swap(g_spares);
+}

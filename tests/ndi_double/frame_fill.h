@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <memory>
 
+// What a frame record says about its pixels, wherever the frame comes from.
+struct FrameShape {
+    int xres = 0;
+    int yres = 0;
+    int stride = 0;
+    uint32_t fourCC = 0;
+    float aspect = 0.0f;
+};
+
 // Bytes to allocate for a frame: |stride| rows of yres, but never less than packed rows so a program that
 // reads 4 * xres per row from a too-small stride stays inside the buffer.
 size_t FrameBufferBytes(int xres, int yres, int stride);
@@ -30,3 +39,6 @@ std::unique_ptr<uint8_t[]> TakeFrameBuffer(size_t bytes);
 
 // Keeps a freed frame's buffer for the next frame of its size; a few at most.
 void KeepFrameBuffer(std::unique_ptr<uint8_t[]> buffer, size_t bytes);
+
+// Frees the kept buffers: a receiver's source changed, so frames of their size may not come again.
+void ReleaseFrameBuffers();

@@ -95,22 +95,22 @@ Registry* OpenRegistry() {
 
 class NamedLock {
   public:
-    explicit NamedLock(HANDLE mutex) : mutex(mutex) {
+    explicit NamedLock(HANDLE mutex) : mutex_(mutex) {
         // An abandoned mutex (its holder died) is still ours now.
-        const DWORD result = WaitForSingleObject(mutex, INFINITE);
-        held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        const DWORD result = WaitForSingleObject(mutex_, INFINITE);
+        held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     }
     ~NamedLock() {
-        if (held) {
-            ReleaseMutex(mutex);
+        if (held_) {
+            ReleaseMutex(mutex_);
         }
     }
     NamedLock(const NamedLock&) = delete;
     NamedLock& operator=(const NamedLock&) = delete;
 
   private:
-    HANDLE mutex;
-    bool held = false;
+    HANDLE mutex_;
+    bool held_ = false;
 };
 
 std::wstring SourceObjectName(uint32_t publisherId, const wchar_t* what) {
@@ -265,11 +265,7 @@ PublishedWait TakeFrame(const SharedSlot& s, const PublishedKey& key, int64_t la
         std::memcpy(frame.buffer.get(), view, copied);
     }
     frame.sequence = s.sequence;
-    frame.xres = s.xres;
-    frame.yres = s.yres;
-    frame.stride = s.stride;
-    frame.fourCC = s.fourCC;
-    frame.aspect = s.aspect;
+    frame.shape = {s.xres, s.yres, s.stride, s.fourCC, s.aspect};
     frame.bytes = bufferBytes;
     return PublishedWait::FRAME;
 }

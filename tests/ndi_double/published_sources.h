@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/ndi_double/frame_fill.h"
+
 constexpr int PUBLISHED_SLOTS = 32;
 constexpr size_t PUBLISHED_NAME_MAX = 255;
 constexpr size_t PUBLISHED_URL_MAX = 127;
@@ -28,11 +30,7 @@ struct PublishedKey {
 // A private copy of the newest frame; `buffer` holds FrameBufferBytes for its size, rows in memory order.
 struct PublishedFrame {
     int64_t sequence = 0;
-    int xres = 0;
-    int yres = 0;
-    int stride = 0;
-    uint32_t fourCC = 0;
-    float aspect = 0.0f;
+    FrameShape shape;
     size_t bytes = 0;
     std::unique_ptr<uint8_t[]> buffer;
 };

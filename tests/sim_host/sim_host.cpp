@@ -48,39 +48,39 @@ std::wstring Widen(const std::string& text) {
 // One line per command, written through at once so a test reading the file sees it without delay.
 class CommandLog {
   public:
-    CommandLog(const std::wstring& path, bool quiet) : quiet(quiet) {
+    CommandLog(const std::wstring& path, bool quiet) : quiet_(quiet) {
         if (!path.empty()) {
-            file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         }
     }
     ~CommandLog() {
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+        if (file_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(file_);
         }
     }
     CommandLog(const CommandLog&) = delete;
     CommandLog& operator=(const CommandLog&) = delete;
 
-    bool Broken(const std::wstring& path) const { return !path.empty() && file == INVALID_HANDLE_VALUE; }
+    bool Broken(const std::wstring& path) const { return !path.empty() && file_ == INVALID_HANDLE_VALUE; }
 
     void Write(const std::string& line) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (file != INVALID_HANDLE_VALUE) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (file_ != INVALID_HANDLE_VALUE) {
             const std::string text = line + "\n";
             DWORD written = 0;
-            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         }
-        if (!quiet) {
+        if (!quiet_) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         }
     }
 
   private:
-    std::mutex mutex;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    bool quiet;
+    std::mutex mutex_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    bool quiet_;
 };
 
 // The sources' cameras, steered by the listener threads and read by the frame loop.

@@ -65,14 +65,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-std::wstring BinFolder() {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring folder(path.data(), length);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder;
-}
-
 std::wstring UniqueTempPath(const std::wstring& stem, const std::wstring& suffix) {
     static std::atomic<unsigned> counter{0};
     wchar_t temp[MAX_PATH + 1] = {};
@@ -126,38 +118,38 @@ bool ChildProcess::Start(const std::wstring& exe,
         return false;
     }
     CloseHandle(info.hThread);
-    process = info.hProcess;
-    id = info.dwProcessId;
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
     return true;
 }
 
 bool ChildProcess::WaitExit(DWORD timeoutMs, DWORD& exitCode) {
-    if (process == nullptr || WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+    if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
         return false;
     }
-    return GetExitCodeProcess(process, &exitCode) != 0;
+    return GetExitCodeProcess(process_, &exitCode) != 0;
 }
 
 bool ChildProcess::Running() const {
-    return process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
 }
 
 void ChildProcess::Kill() {
-    if (process == nullptr) {
+    if (process_ == nullptr) {
         return;
     }
-    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, 5000);
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 5000);
     }
-    CloseHandle(process);
-    process = nullptr;
-    id = 0;
+    CloseHandle(process_);
+    process_ = nullptr;
+    id_ = 0;
 }
 
 SimHost::~SimHost() {
-    process.Kill();
-    for (const std::wstring& path : {logPath, readyPath}) {
+    process_.Kill();
+    for (const std::wstring& path : {logPath_, readyPath_}) {
         if (!path.empty()) {
             DeleteFileW(path.c_str());
         }
@@ -165,25 +157,25 @@ SimHost::~SimHost() {
 }
 
 bool SimHost::Start(const std::vector<std::wstring>& args) {
-    logPath = UniqueTempPath(L"sim_host_log", L".txt");
-    readyPath = UniqueTempPath(L"sim_host_ready", L".txt");
-    std::vector<std::wstring> all = {L"--double=" + BinFolder() + L"ndi\\normal", L"--quiet", L"--log=" + logPath,
-                                     L"--ready=" + readyPath};
+    logPath_ = UniqueTempPath(L"sim_host_log", L".txt");
+    readyPath_ = UniqueTempPath(L"sim_host_ready", L".txt");
+    std::vector<std::wstring> all = {L"--double=" + ExecutableFolder() + L"ndi\\normal", L"--quiet",
+                                     L"--log=" + logPath_, L"--ready=" + readyPath_};
     all.insert(all.end(), args.begin(), args.end());
-    failure.clear();
-    if (!process.Start(BinFolder() + L"sim_host.exe", all, {})) {
-        failure = "sim_host.exe not started, error " + std::to_string(GetLastError());
+    failure_.clear();
+    if (!process_.Start(ExecutableFolder() + L"sim_host.exe", all, {})) {
+        failure_ = "sim_host.exe not started, error " + std::to_string(GetLastError());
         return false;
     }
     const ULONGLONG deadline = GetTickCount64() + READY_TIMEOUT_MS;
-    while (GetFileAttributesW(readyPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (GetFileAttributesW(readyPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
         DWORD code = 0;
-        if (process.WaitExit(0, code)) {
-            failure = "sim_host.exe ended with code " + std::to_string(code) + " before it was ready";
+        if (process_.WaitExit(0, code)) {
+            failure_ = "sim_host.exe ended with code " + std::to_string(code) + " before it was ready";
             return false;
         }
         if (GetTickCount64() > deadline) {
-            failure = "sim_host.exe not ready after 10 s";
+            failure_ = "sim_host.exe not ready after 10 s";
             return false;
         }
         Sleep(POLL_MS);
@@ -192,7 +184,7 @@ bool SimHost::Start(const std::vector<std::wstring>& args) {
 }
 
 std::vector<std::string> SimHost::LogLines() const {
-    return SplitLines(ReadWholeFile(logPath));
+    return SplitLines(ReadWholeFile(logPath_));
 }
 
 std::vector<std::string> SimHost::WaitForLogLines(size_t count, DWORD timeoutMs) const {
@@ -207,7 +199,7 @@ std::vector<std::string> SimHost::WaitForLogLines(size_t count, DWORD timeoutMs)
 
 std::vector<std::pair<std::string, std::string>> SimHost::Sources() const {
     std::vector<std::pair<std::string, std::string>> sources;
-    for (const std::string& line : SplitLines(ReadWholeFile(readyPath))) {
+    for (const std::string& line : SplitLines(ReadWholeFile(readyPath_))) {
         if (line.rfind("started ", 0) == 0) {
             continue;
         }
@@ -218,7 +210,7 @@ std::vector<std::pair<std::string, std::string>> SimHost::Sources() const {
 }
 
 ULONGLONG SimHost::StartTick() const {
-    const std::vector<std::string> lines = SplitLines(ReadWholeFile(readyPath));
+    const std::vector<std::string> lines = SplitLines(ReadWholeFile(readyPath_));
     return !lines.empty() && lines[0].rfind("started ", 0) == 0 ? std::stoull(lines[0].substr(8)) : 0;
 }
 
@@ -238,14 +230,6 @@ std::string ReadWholeFile(const std::wstring& path) {
     return text;
 }
 
-std::string UniqueCameraId() {
-    char id[33];
-    std::snprintf(id, sizeof(id), "5eed%08lx%012llx%06lx00", GetCurrentProcessId(),
-                  static_cast<unsigned long long>(GetTickCount64()) & 0xFFFFFFFFFFFFull,
-                  GetCurrentThreadId() & 0xFFFFFFul);
-    return std::string(id, 32);
-}
-
 uint16_t FreeUdpPort() {
     WSADATA wsa{};
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -259,10 +243,6 @@ uint16_t FreeUdpPort() {
     closesocket(s);
     WSACleanup();
     return ntohs(address.sin_port);
-}
-
-std::wstring WidenAscii(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
 }
 
 std::string LogField(const std::string& line, const std::string& key) {

@@ -9,9 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The folder of the running executable, with its trailing backslash: every program and the runtime doubles
-// are built into it.
-std::wstring BinFolder();
+#include "tests/test_support.h"
 
 // A path in the temporary folder that no other run uses: "<temp>\<stem>-<pid>-<tick>-<counter><suffix>".
 std::wstring UniqueTempPath(const std::wstring& stem, const std::wstring& suffix);
@@ -43,11 +41,11 @@ class ChildProcess {
     // TerminateProcess when still running, then waits for it and closes the handles.
     void Kill();
 
-    DWORD Id() const { return id; }
+    DWORD Id() const { return id_; }
 
   private:
-    HANDLE process = nullptr;
-    DWORD id = 0;
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
 };
 
 // The command line the system splits back into exactly `args` (CommandLineToArgvW rules).
@@ -64,7 +62,7 @@ class SimHost {
     // Starts sim_host.exe with `args` and waits up to 10 s until it has published its sources and listens.
     // On failure Failure() says why.
     bool Start(const std::vector<std::wstring>& args);
-    const std::string& Failure() const { return failure; }
+    const std::string& Failure() const { return failure_; }
 
     // The command log's lines so far.
     std::vector<std::string> LogLines() const;
@@ -78,27 +76,21 @@ class SimHost {
     // The tick count (GetTickCount64) from which its timed options count.
     ULONGLONG StartTick() const;
 
-    void Kill() { process.Kill(); }
-    ChildProcess& Process() { return process; }
+    void Kill() { process_.Kill(); }
+    ChildProcess& Process() { return process_; }
 
   private:
-    ChildProcess process;
-    std::wstring logPath;
-    std::wstring readyPath;
-    std::string failure;
+    ChildProcess process_;
+    std::wstring logPath_;
+    std::wstring readyPath_;
+    std::string failure_;
 };
 
 // The whole file, or "" when it cannot be read; shared reading, since the writer keeps it open.
 std::string ReadWholeFile(const std::wstring& path);
 
-// A camera identifier of this process and moment, so a test's mailslot clashes with no other test's host.
-std::string UniqueCameraId();
-
 // A UDP port on 127.0.0.1 that nobody holds right now: other test runs on this machine bind theirs too.
 uint16_t FreeUdpPort();
-
-// ASCII text as a wide string, for names and ids put on a command line.
-std::wstring WidenAscii(const std::string& text);
 
 // The value after " key=" in one of the host's log lines, up to the next space; "<missing>" without the key.
 std::string LogField(const std::string& line, const std::string& key);

@@ -91,23 +91,23 @@ bool UnixCpuSeconds(const std::wstring& statPath, double& seconds) {
 }  // namespace
 
 ProcessMeter::ProcessMeter(DWORD id, const std::wstring& exeName)
-    : process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, id)) {
+    : process_(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, id)) {
     // Under Wine GetProcessTimes on another process hardly advances (it stays at a few hundredths of a
     // second however busy that process is), so the time is read where Linux keeps it.
     if (RunningUnderWine()) {
-        unixPid = FindUnixProcess(exeName);
+        unixPid_ = FindUnixProcess(exeName);
     }
 }
 
 ProcessMeter::~ProcessMeter() {
-    if (process != nullptr) {
-        CloseHandle(process);
+    if (process_ != nullptr) {
+        CloseHandle(process_);
     }
 }
 
 bool ProcessMeter::ReportedCpuSeconds(double& seconds) const {
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (process == nullptr || !GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    if (process_ == nullptr || !GetProcessTimes(process_, &created, &exited, &kernel, &user)) {
         return false;
     }
     seconds = FileTimeSeconds(kernel) + FileTimeSeconds(user);
@@ -117,23 +117,23 @@ bool ProcessMeter::ReportedCpuSeconds(double& seconds) const {
 bool ProcessMeter::Sample(ProcessSample& sample) const {
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
-    if (process == nullptr || !GetProcessMemoryInfo(process, &memory, sizeof(memory))) {
+    if (process_ == nullptr || !GetProcessMemoryInfo(process_, &memory, sizeof(memory))) {
         return false;
     }
     sample.workingSet = memory.WorkingSetSize;
     sample.peakWorkingSet = memory.PeakWorkingSetSize;
-    if (unixPid != 0) {
-        return UnixCpuSeconds(L"\\proc\\" + std::to_wstring(unixPid) + L"\\stat", sample.cpuSeconds);
+    if (unixPid_ != 0) {
+        return UnixCpuSeconds(L"\\proc\\" + std::to_wstring(unixPid_) + L"\\stat", sample.cpuSeconds);
     }
     return ReportedCpuSeconds(sample.cpuSeconds);
 }
 
 std::vector<ThreadTime> ProcessMeter::Threads() const {
     std::vector<ThreadTime> threads;
-    if (unixPid == 0) {
+    if (unixPid_ == 0) {
         return threads;
     }
-    const std::wstring tasks = L"\\proc\\" + std::to_wstring(unixPid) + L"\\task\\";
+    const std::wstring tasks = L"\\proc\\" + std::to_wstring(unixPid_) + L"\\task\\";
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((L"Z:" + tasks + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
@@ -156,7 +156,7 @@ std::vector<ThreadTime> ProcessMeter::Threads() const {
 }
 
 std::string ProcessMeter::CpuSource() const {
-    return unixPid != 0 ? "/proc/" + std::to_string(unixPid) + "/stat" : "GetProcessTimes";
+    return unixPid_ != 0 ? "/proc/" + std::to_string(unixPid_) + "/stat" : "GetProcessTimes";
 }
 
 double WallSeconds() {

@@ -35,13 +35,13 @@ class ProcessMeter {
     bool ReportedCpuSeconds(double& seconds) const;
     // Every thread's CPU time so far; empty when not under Wine.
     std::vector<ThreadTime> Threads() const;
-    long UnixId() const { return unixPid; }
+    long UnixId() const { return unixPid_; }
     // Where the CPU time comes from, for messages.
     std::string CpuSource() const;
 
   private:
-    HANDLE process = nullptr;
-    long unixPid = 0;  // 0 when not running under Wine, or not found
+    HANDLE process_ = nullptr;
+    long unixPid_ = 0;  // 0 when not running under Wine, or not found
 };
 
 // Seconds on the performance counter since an arbitrary start, for wall-clock intervals.

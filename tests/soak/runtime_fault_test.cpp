@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "tests/case_names.h"
 #include "tests/e2e/viewer_app.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST_P(BrokenRuntime, LeavesTheWindowUpAskingForTheRuntimeAndClosesWith0) {
     std::unique_ptr<EmptyFolder> empty;
     std::wstring folder;
     if (fault.doubleBuild != nullptr) {
-        folder = BinFolder() + L"ndi\\" + fault.doubleBuild;
+        folder = ExecutableFolder() + L"ndi\\" + fault.doubleBuild;
     } else {
         empty = std::make_unique<EmptyFolder>();
         folder = empty->Path();
@@ -55,10 +56,6 @@ INSTANTIATE_TEST_SUITE_P(EachFault,
                                            RuntimeFault{"entry point returning no table", L"null_table"},
                                            RuntimeFault{"CPU refused by the runtime", L"cpu_refused"},
                                            RuntimeFault{"no library in the folder", nullptr}),
-                         [](const ::testing::TestParamInfo<RuntimeFault>& info) {
-                             const wchar_t* build = info.param.doubleBuild;
-                             return build == nullptr ? std::string("empty_folder")
-                                                     : std::string(build, build + wcslen(build));
-                         });
+                         CaseNamedByWhat());
 
 }  // namespace

@@ -74,33 +74,33 @@ constexpr int KIND_COUNT = sizeof(FRAME_KINDS) / sizeof(FRAME_KINDS[0]);
 // A host that publishes and withdraws sources at random and sends every live one frames from FRAME_KINDS.
 class ChurningHost {
   public:
-    explicit ChurningHost(const NdiDoubleClient& ndi) : ndi(ndi) {
+    explicit ChurningHost(const NdiDoubleClient& ndi) : ndi_(ndi) {
         size_t largest = 0;
         for (const FrameKind& kind : FRAME_KINDS) {
             largest = std::max(largest, BufferBytes(kind));
         }
-        pixels.resize(largest);
+        pixels_.resize(largest);
     }
     ~ChurningHost() { Stop(); }
 
     void Start() {
-        running = true;
-        thread = std::thread(&ChurningHost::Run, this);
+        running_ = true;
+        thread_ = std::thread(&ChurningHost::Run, this);
     }
     void Stop() {
-        running = false;
-        if (thread.joinable()) {
-            thread.join();
+        running_ = false;
+        if (thread_.joinable()) {
+            thread_.join();
         }
-        for (int& handle : handles) {
+        for (int& handle : handles_) {
             if (handle >= 0) {
-                ndi.unpublish(handle);
+                ndi_.unpublish(handle);
                 handle = -1;
             }
         }
     }
-    int Publications() const { return publications.load(); }
-    int FramesSent() const { return framesSent.load(); }
+    int Publications() const { return publications_.load(); }
+    int FramesSent() const { return framesSent_.load(); }
 
   private:
     void Run() {
@@ -108,15 +108,15 @@ class ChurningHost {
         ULONGLONG nextChurn = 0;
         ULONGLONG nextKind = 0;
         int kind = 0;
-        while (running) {
+        while (running_) {
             const ULONGLONG now = GetTickCount64();
             if (now >= nextChurn) {
                 const int i = static_cast<int>(random() % POOL_SIZE);
-                if (handles[i] >= 0) {
-                    ndi.unpublish(handles[i]);
-                    handles[i] = -1;
-                } else if ((handles[i] = ndi.publishSource(POOL[i].name, POOL[i].url)) >= 0) {
-                    ++publications;
+                if (handles_[i] >= 0) {
+                    ndi_.unpublish(handles_[i]);
+                    handles_[i] = -1;
+                } else if ((handles_[i] = ndi_.publishSource(POOL[i].name, POOL[i].url)) >= 0) {
+                    ++publications_;
                 }
                 nextChurn = now + CHURN_MS / 2 + random() % CHURN_MS;
             }
@@ -125,8 +125,8 @@ class ChurningHost {
                 nextKind = now + KIND_MS;
             }
             for (int i = 0; i < POOL_SIZE; ++i) {
-                if (handles[i] >= 0) {
-                    Send(handles[i], FRAME_KINDS[(kind + i) % KIND_COUNT], 0x00302010u * (i + 1) + kind);
+                if (handles_[i] >= 0) {
+                    Send(handles_[i], FRAME_KINDS[(kind + i) % KIND_COUNT], 0x00302010u * (i + 1) + kind);
                 }
             }
             Sleep(SEND_MS);
@@ -140,20 +140,20 @@ class ChurningHost {
     }
 
     void Send(int handle, const FrameKind& kind, uint32_t colour) {
-        uint32_t* words = reinterpret_cast<uint32_t*>(pixels.data());
+        uint32_t* words = reinterpret_cast<uint32_t*>(pixels_.data());
         std::fill(words, words + BufferBytes(kind) / 4, colour | 0xFF000000u);
         // A negative stride hands over the buffer's first byte: the double points the receiver at its last row.
-        ndi.sendVideo(handle, kind.width, kind.height, kind.fourCC, Stride(kind), kind.aspect, pixels.data());
-        ++framesSent;
+        ndi_.sendVideo(handle, kind.width, kind.height, kind.fourCC, Stride(kind), kind.aspect, pixels_.data());
+        ++framesSent_;
     }
 
-    const NdiDoubleClient& ndi;
-    std::vector<uint8_t> pixels;
-    int handles[POOL_SIZE] = {-1, -1, -1, -1, -1, -1};
-    std::atomic<bool> running{false};
-    std::atomic<int> publications{0};
-    std::atomic<int> framesSent{0};
-    std::thread thread;
+    const NdiDoubleClient& ndi_;
+    std::vector<uint8_t> pixels_;
+    int handles_[POOL_SIZE] = {-1, -1, -1, -1, -1, -1};
+    std::atomic<bool> running_{false};
+    std::atomic<int> publications_{0};
+    std::atomic<int> framesSent_{0};
+    std::thread thread_;
 };
 
 struct MemoryPoint {

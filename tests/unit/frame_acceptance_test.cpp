@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "receiver/frame_acceptance.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                          AcceptCase{"no data", Frame(100, 10, 400, NDI_FOURCC_BGRX, false), false},
                                          AcceptCase{"UYVY", Frame(100, 10, 400, NDI_FOURCC_UYVY), false},
                                          AcceptCase{"RGBA", Frame(100, 10, 400, NDI_FOURCC_RGBA), false},
-                                         AcceptCase{"RGBX", Frame(100, 10, 400, NDI_FOURCC_RGBX), false}));
+                                         AcceptCase{"RGBX", Frame(100, 10, 400, NDI_FOURCC_RGBX), false}),
+                         CaseNamedByWhat());
 
 TEST(FrameAspectRatio, PositiveRatioElseWidthOverHeight) {
     EXPECT_FLOAT_EQ(FrameAspectRatio(0.0f, 1920, 1080), 1.7777778f);
@@ -77,6 +79,7 @@ TEST(DefaultVideoFrameRecord, HoldsTheRuntimeDefaults) {
 }
 
 struct CopyCase {
+    const char* what;
     int32_t width, height, stride;
     size_t destinationOffset;  // shifts the packed rows off 16-byte alignment
 };
@@ -108,10 +111,11 @@ TEST_P(CopyFrameRowsSizes, PacksRowsAndDropsRowPadding) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes,
                          CopyFrameRowsSizes,
-                         testing::Values(CopyCase{3, 4, 20, 0},        // small: plain copies
-                                         CopyCase{1920, 40, 7680, 0},  // large and packed
-                                         CopyCase{1920, 40, 8192, 0},  // large with padded rows
-                                         CopyCase{1001, 70, 4100, 4},  // rows that start off alignment
-                                         CopyCase{5, 20000, 24, 8}));  // rows shorter than one streamed block
+                         testing::Values(CopyCase{"small plain copies", 3, 4, 20, 0},
+                                         CopyCase{"large and packed", 1920, 40, 7680, 0},
+                                         CopyCase{"large with padded rows", 1920, 40, 8192, 0},
+                                         CopyCase{"rows that start off alignment", 1001, 70, 4100, 4},
+                                         CopyCase{"rows shorter than one streamed block", 5, 20000, 24, 8}),
+                         CaseNamedByWhat());
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -94,6 +96,30 @@ TEST_F(PixelBuffers, HugeFramesAreNotKeptAndSparesStayBounded) {
     EXPECT_EQ(SparePixelBytes(), 0u);
 }
 
+TEST_F(PixelBuffers, EveryBufferStartsOnACacheLine) {
+    std::vector<std::shared_ptr<const VideoFrame>> live;
+    for (const int width : {1, 3, 7, 64, 333, 1920, 3840}) {
+        live.push_back(Build(width, 3, 1));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(live.back()->pixels.data()) % PIXEL_BUFFER_ALIGNMENT, 0u) << width;
+    }
+}
+
+TEST_F(PixelBuffers, ClearedSparesAreNotRefilledByFramesStillAlive) {
+    std::shared_ptr<const VideoFrame> shown = Build(320, 180, 1);
+    std::shared_ptr<const VideoFrame> held = Build(320, 180, 2);
+    Build(320, 180, 3);
+    ASSERT_GT(SparePixelBytes(), 0u);
+    ClearSparePixelBuffers();
+    EXPECT_EQ(SparePixelBytes(), 0u);
+    // Frames that outlive the clear, such as the window's copy, go back to the system when they die.
+    shown.reset();
+    held.reset();
+    EXPECT_EQ(SparePixelBytes(), 0u);
+    // Once frames are built again, spares are kept again.
+    Build(320, 180, 4);
+    EXPECT_EQ(SparePixelBytes(), 320u * 180 * 4);
+}
+
 TEST_F(PixelBuffers, FramesDyingOnAnotherThreadWhileNewOnesAreBuilt) {
     std::atomic<bool> stop{false};
     std::vector<std::shared_ptr<const VideoFrame>> handedOver;
@@ -117,6 +143,9 @@ TEST_F(PixelBuffers, FramesDyingOnAnotherThreadWhileNewOnesAreBuilt) {
         }
     });
     for (int i = 0; i < 2000; ++i) {
+        if (i % 50 == 49) {
+            ClearSparePixelBuffers();  // as a dropped connection does, while the other thread lets frames go
+        }
         auto frame = Build(96 + (i % 3) * 8, 64, static_cast<uint8_t>(i));
         std::lock_guard<std::mutex> lock(handOver);
         handedOver.push_back(std::move(frame));

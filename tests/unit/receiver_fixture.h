@@ -19,14 +19,17 @@
 class ReceiverWithDouble : public testing::Test {
   protected:
     void SetUp() override {
-        UseOnlyRuntimeFolder(DoubleFolder(L"normal"));
+        UseOnlyRuntimeFolder(NdiDoubleFolder(L"normal"));
         // Our own reference keeps the double's script alive across the worker's loads and unloads.
-        ASSERT_TRUE(LoadNdiDouble(DoubleFolder(L"normal"), ndi));
+        ASSERT_TRUE(LoadNdiDouble(NdiDoubleFolder(L"normal"), ndi));
         ndi.reset();
     }
 
     void TearDown() override {
+        // A test that stopped half-way must not leave the worker waiting on a held listing.
+        ndi.holdListings(0);
         receiver.Stop();
+        EXPECT_EQ(LogLines("unexpected slot"), std::vector<std::string>{}) << "a slot the program must not call";
         EXPECT_EQ(ndi.outstandingFrames(), 0) << "every captured video frame is handed back";
         const std::wstring path = DoublePath(L"normal");
         FreeLibrary(ndi.module);
@@ -62,8 +65,35 @@ class ReceiverWithDouble : public testing::Test {
         return done();
     }
 
+    // Reads the status in place: a snapshot would also hold the frame, and be the one that lets it go.
     bool WaitForStatus(const std::string& status, int timeoutMs = 3000) {
-        return WaitFor([&] { return receiver.Snapshot().status == status; }, timeoutMs);
+        return WaitFor(
+            [&] {
+                std::lock_guard<std::mutex> lock(receiver.stateMutex);
+                return receiver.state.status == status;
+            },
+            timeoutMs);
+    }
+
+    // Lists the sources, starts, and waits until `connected` is received and one small frame is shown.
+    testing::AssertionResult ShowingAFrameFrom(const char* connected,
+                                               const std::vector<const char*>& names,
+                                               const std::vector<const char*>& urls) {
+        SetSources(names, urls);
+        receiver.Start();
+        if (!WaitForStatus(std::string("Receiving: ") + connected)) {
+            return testing::AssertionFailure() << "never connected to " << connected << ": " << StatusNow();
+        }
+        ndi.queueCapture(1, 8, 8, NDI_FOURCC_BGRX, 32, 0.0f, 1, 0xFF000001u);
+        if (!WaitFor([&] { return receiver.Snapshot().frame != nullptr; })) {
+            return testing::AssertionFailure() << "no frame from " << connected;
+        }
+        return testing::AssertionSuccess();
+    }
+
+    std::string StatusNow() {
+        std::lock_guard<std::mutex> lock(receiver.stateMutex);
+        return receiver.state.status;
     }
 
     bool WaitForCount(const char* operation, int atLeast, int timeoutMs = 3000) {

@@ -2,15 +2,11 @@
 #include <atomic>
 #include <cmath>
 
+#include "tests/case_names.h"
+#include "tests/unit/host_source_names.h"
 #include "tests/unit/receiver_fixture.h"
 
 namespace {
-
-const char* const CAM_A = "VANTREL - Viewport [camera:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa] A";
-const char* const CAM_B = "VANTREL - Viewport [camera:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb] B";
-const char* const PLAIN_1 = "VANTREL - Viewport 1";
-const char* const PLAIN_2 = "VANTREL - Viewport 2";
-const char* const RENDER = "VANTREL - Render";
 
 using ReceiverLifecycle = ReceiverWithDouble;
 using ReceiverDiscovery = ReceiverWithDouble;
@@ -63,11 +59,7 @@ TEST_F(ReceiverLifecycle, StartingAgainJoinsTheFirstWorkerBeforeTheSecondLoads) 
 }
 
 TEST_F(ReceiverLifecycle, StopDuringPassesReturnsPromptlyAndKeepsTheLastState) {
-    SetSources({PLAIN_1}, {"10.0.0.1:5961"});
-    receiver.Start();
-    ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + PLAIN_1));
-    ndi.queueCapture(1, 16, 16, NDI_FOURCC_BGRX, 64, 0.0f, 1, 0xFF102030u);
-    ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().frame != nullptr; }));
+    ASSERT_TRUE(ShowingAFrameFrom(PLAIN_1, {PLAIN_1}, {"10.0.0.1:5961"}));
     const auto start = std::chrono::steady_clock::now();
     receiver.Stop();
     const auto took = std::chrono::steady_clock::now() - start;
@@ -172,11 +164,7 @@ TEST_F(ReceiverDiscovery, ARequestedNameIsFoundWithoutTheProductWord) {
 }
 
 TEST_F(ReceiverDiscovery, CameraViewportTakesOverAndNonViewportsAreNeverChosen) {
-    SetSources({PLAIN_2, PLAIN_1}, {"p2", "p1"});
-    receiver.Start();
-    ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + PLAIN_1));
-    ndi.queueCapture(1, 8, 8, NDI_FOURCC_BGRX, 32, 0.0f, 1, 0xFF000001u);
-    ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().frame != nullptr; }));
+    ASSERT_TRUE(ShowingAFrameFrom(PLAIN_1, {PLAIN_2, PLAIN_1}, {"p2", "p1"}));
 
     SetSources({PLAIN_1, CAM_B, CAM_A}, {"p1", "b", "a"});
     ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + CAM_A, 1300));
@@ -191,11 +179,7 @@ TEST_F(ReceiverDiscovery, CameraViewportTakesOverAndNonViewportsAreNeverChosen) 
 }
 
 TEST_F(ReceiverDiscovery, TheSameNameWithANewUrlReconnects) {
-    SetSources({PLAIN_1}, {"old"});
-    receiver.Start();
-    ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + PLAIN_1));
-    ndi.queueCapture(1, 8, 8, NDI_FOURCC_BGRX, 32, 0.0f, 1, 0xFF000001u);
-    ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().frame != nullptr; }));
+    ASSERT_TRUE(ShowingAFrameFrom(PLAIN_1, {PLAIN_1}, {"old"}));
     SetSources({PLAIN_1}, {"new"});
     ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().connectedUrl == "new"; }, 1300));
     EXPECT_EQ(receiver.Snapshot().frame, nullptr);
@@ -212,6 +196,30 @@ TEST_F(ReceiverDiscovery, BackToAutomaticWhileTheRequestedViewportIsEligibleKeep
     ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().connectedName == PLAIN_2; }, 400));
     EXPECT_EQ(receiver.Snapshot().connectedUrl, "u2");
     EXPECT_EQ(ndi.count("recv_connect"), 1);
+}
+
+TEST_F(ReceiverDiscovery, ASelectDuringAListingKeepsTheOldNameOut) {
+    SetSources({PLAIN_1, PLAIN_2}, {"u1", "u2"});
+    receiver.Start();
+    ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + PLAIN_1));
+    ndi.holdListings(1);
+    ASSERT_TRUE(WaitFor([&] { return ndi.heldListings() == 1; }, 1500));
+    receiver.Select(PLAIN_2);
+    // The held pass publishes; the next one, for the new request, is held at its listing in turn.
+    const int listings = ndi.count("find_get_current_sources");
+    ndi.passListing();
+    ASSERT_TRUE(
+        WaitFor([&] { return ndi.count("find_get_current_sources") == listings + 1 && ndi.heldListings() == 1; }));
+    {
+        std::lock_guard<std::mutex> lock(receiver.stateMutex);
+        EXPECT_EQ(receiver.state.connectedName, "") << "the pass under way put the old source back";
+        EXPECT_EQ(receiver.state.connectedUrl, "");
+        EXPECT_EQ(receiver.state.status, std::string("Receiving: ") + PLAIN_1);
+        EXPECT_EQ(receiver.state.sources, (std::vector<std::string>{PLAIN_1, PLAIN_2}));
+    }
+    ndi.holdListings(0);
+    ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().connectedName == PLAIN_2; }, 400));
+    EXPECT_EQ(receiver.Snapshot().connectedUrl, "u2");
 }
 
 TEST_F(ReceiverCapture, AcceptedFramesArePackedAndOthersLeaveThePictureAlone) {
@@ -277,17 +285,57 @@ TEST_F(ReceiverCapture, AcceptedFramesArePackedAndOthersLeaveThePictureAlone) {
 }
 
 TEST_F(ReceiverCapture, AnErrorFrameDropsThePictureUntilTheNextDiscovery) {
-    SetSources({PLAIN_1}, {"u"});
-    receiver.Start();
-    ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + PLAIN_1));
-    ndi.queueCapture(1, 8, 8, NDI_FOURCC_BGRX, 32, 0.0f, 1, 0xFF000001u);
-    ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().frame != nullptr; }));
+    ASSERT_TRUE(ShowingAFrameFrom(PLAIN_1, {PLAIN_1}, {"u"}));
     ndi.queueCapture(4, 0, 0, 0, 0, 0.0f, 0, 0);
     ASSERT_TRUE(WaitForStatus("NDI connection error", 500));
     EXPECT_EQ(receiver.Snapshot().frame, nullptr);
     ASSERT_TRUE(WaitForStatus(std::string("Receiving: ") + PLAIN_1, 1300));
     EXPECT_EQ(ndi.count("recv_connect"), 1) << "an error frame does not reconnect";
+    // Only the one video frame was handed back: an error frame holds nothing of the runtime's.
+    EXPECT_EQ(LogLines("recv_free_video_v2"), std::vector<std::string>{"recv_free_video_v2 receiver=R1 frame=1"});
 }
+
+enum class SpareDrop { CONNECTION_CHANGED, ERROR_FRAME, STOP };
+
+struct SpareCase {
+    const char* what;
+    SpareDrop drop;
+};
+
+class ReceiverSpares : public ReceiverWithDouble, public testing::WithParamInterface<SpareCase> {};
+
+// A 4K source that leaves must not leave a few frames' worth of spare buffers behind.
+TEST_P(ReceiverSpares, GoBackWhenTheFrameIsDropped) {
+    ClearSparePixelBuffers();
+    ASSERT_TRUE(ShowingAFrameFrom(PLAIN_1, {PLAIN_1}, {"u"}));
+    for (int i = 0; i < 3; ++i) {
+        ndi.queueCapture(1, 64, 64, NDI_FOURCC_BGRX, 256, 0.0f, 1, 0xFF000010u + i);
+    }
+    ASSERT_TRUE(WaitForCount("recv_free_video_v2", 4));
+    ASSERT_TRUE(WaitFor([&] { return receiver.Snapshot().frame->width == 64; }));
+    ASSERT_GT(SparePixelBytes(), 0u) << "the frames that died left spares";
+    switch (GetParam().drop) {
+        case SpareDrop::CONNECTION_CHANGED:
+            SetSources({}, {});
+            ASSERT_TRUE(WaitForStatus("Waiting for VANTREL NDI source", 1300));
+            break;
+        case SpareDrop::ERROR_FRAME:
+            ndi.queueCapture(4, 0, 0, 0, 0, 0.0f, 0, 0);
+            ASSERT_TRUE(WaitForStatus("NDI connection error", 500));
+            break;
+        case SpareDrop::STOP:
+            receiver.Stop();
+            break;
+    }
+    EXPECT_TRUE(WaitFor([] { return SparePixelBytes() == 0; }, 500)) << SparePixelBytes() << " bytes kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops,
+                         ReceiverSpares,
+                         testing::Values(SpareCase{"the source left", SpareDrop::CONNECTION_CHANGED},
+                                         SpareCase{"an error frame", SpareDrop::ERROR_FRAME},
+                                         SpareCase{"Stop", SpareDrop::STOP}),
+                         CaseNamedByWhat());
 
 TEST_F(ReceiverCapture, TheWaitForAFrameReallyWaits) {
     receiver.Start();
@@ -312,7 +360,7 @@ class ReceiverEndsByItself : public ReceiverWithDouble, public testing::WithPara
 TEST_P(ReceiverEndsByItself, PublishesItsStatusAndReleasesWhatItMade) {
     const EndCase& c = GetParam();
     const bool normal = std::wstring(c.variant) == L"normal";
-    UseOnlyRuntimeFolder(DoubleFolder(c.variant));
+    UseOnlyRuntimeFolder(NdiDoubleFolder(c.variant));
     // The fixture holds the normal build; another build is held here, to see that the worker lets go of it.
     HMODULE variant = normal ? nullptr : LoadLibraryW(DoublePath(c.variant).c_str());
     ASSERT_TRUE(normal || variant != nullptr);
@@ -348,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"CPU refused", L"cpu_refused", false, false, "Install NDI 6 Runtime and restart Hoverpane"},
                     EndCase{"finder fails", L"normal", true, false, "NDI initialization failed"},
                     EndCase{"receiver fails", L"normal", false, true, "NDI initialization failed"},
-                    EndCase{"both fail", L"normal", true, true, "NDI initialization failed"}));
+                    EndCase{"both fail", L"normal", true, true, "NDI initialization failed"}),
+    CaseNamedByWhat());
 
 TEST_F(ReceiverEnds, NoRuntimeAtAll) {
     wchar_t temp[MAX_PATH];

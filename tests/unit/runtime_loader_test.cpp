@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "receiver/runtime_loader.h"
@@ -60,8 +59,8 @@ class RuntimeSearch : public testing::Test {
 };
 
 TEST_F(RuntimeSearch, V6IsTriedBeforeV5) {
-    Set(L"NDI_RUNTIME_DIR_V6", DoubleFolder(L"normal"));
-    Set(L"NDI_RUNTIME_DIR_V5", DoubleFolder(L"cpu_refused"));
+    Set(L"NDI_RUNTIME_DIR_V6", NdiDoubleFolder(L"normal"));
+    Set(L"NDI_RUNTIME_DIR_V5", NdiDoubleFolder(L"cpu_refused"));
     Load();
     ASSERT_NE(runtime.module, nullptr);
     EXPECT_EQ(VariantOf(runtime.module), "normal");
@@ -71,7 +70,7 @@ TEST_F(RuntimeSearch, V6IsTriedBeforeV5) {
 TEST_F(RuntimeSearch, V5WhenV6HasNoLibraryOrIsEmpty) {
     for (const std::wstring& v6 : {emptyFolder, std::wstring(L"")}) {
         Set(L"NDI_RUNTIME_DIR_V6", v6);
-        Set(L"NDI_RUNTIME_DIR_V5", DoubleFolder(L"normal"));
+        Set(L"NDI_RUNTIME_DIR_V5", NdiDoubleFolder(L"normal"));
         Load();
         ASSERT_NE(runtime.module, nullptr);
         EXPECT_EQ(VariantOf(runtime.module), "normal");
@@ -82,7 +81,7 @@ TEST_F(RuntimeSearch, V5WhenV6HasNoLibraryOrIsEmpty) {
 }
 
 TEST_F(RuntimeSearch, TrailingBackslashStillLoads) {
-    Set(L"NDI_RUNTIME_DIR_V6", DoubleFolder(L"normal") + L"\\");
+    Set(L"NDI_RUNTIME_DIR_V6", NdiDoubleFolder(L"normal") + L"\\");
     Load();
     ASSERT_NE(runtime.module, nullptr);
     EXPECT_NE(runtime.api, nullptr);
@@ -113,13 +112,12 @@ TEST_F(RuntimeSearch, LongValuesAreUsedUpToWhatTheBufferHolds) {
         bool used;
     } cases[] = {{32766, true}, {32767, true}, {32768, false}};
     for (const auto& c : cases) {
-        const std::wstring v6 = PaddedFolder(DoubleFolder(c.used ? L"normal" : L"cpu_refused"), c.length);
+        const std::wstring v6 = PaddedFolder(NdiDoubleFolder(c.used ? L"normal" : L"cpu_refused"), c.length);
         ASSERT_EQ(v6.size(), c.length);
         if (!SetWhole(L"NDI_RUNTIME_DIR_V6", v6)) {
-            std::printf("skipped %zu characters: this platform cuts environment values shorter\n", c.length);
-            continue;
+            GTEST_SKIP() << "from " << c.length << " characters: this platform cuts environment values shorter";
         }
-        Set(L"NDI_RUNTIME_DIR_V5", DoubleFolder(c.used ? L"cpu_refused" : L"normal"));
+        Set(L"NDI_RUNTIME_DIR_V5", NdiDoubleFolder(c.used ? L"cpu_refused" : L"normal"));
         Load();
         ASSERT_NE(runtime.module, nullptr) << c.length;
         EXPECT_EQ(VariantOf(runtime.module), "normal") << c.length;
@@ -166,7 +164,7 @@ TEST_F(RuntimeSearch, NothingFoundGivesNeitherModuleNorTable) {
 
 TEST_F(RuntimeSearch, UnusableLibrariesStayLoadedWithoutATable) {
     for (const wchar_t* variant : {L"no_export", L"null_table", L"cpu_refused"}) {
-        Set(L"NDI_RUNTIME_DIR_V6", DoubleFolder(variant));
+        Set(L"NDI_RUNTIME_DIR_V6", NdiDoubleFolder(variant));
         Load();
         ASSERT_NE(runtime.module, nullptr) << variant;
         EXPECT_EQ(runtime.api, nullptr) << variant;

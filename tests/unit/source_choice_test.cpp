@@ -4,14 +4,10 @@
 #include <vector>
 
 #include "receiver/source_choice.h"
+#include "tests/case_names.h"
+#include "tests/unit/host_source_names.h"
 
 namespace {
-
-const char* const CAM_A = "VANTREL - Viewport [camera:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa] A";
-const char* const CAM_B = "VANTREL - Viewport [camera:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb] B";
-const char* const PLAIN_1 = "VANTREL - Viewport 1";
-const char* const PLAIN_2 = "VANTREL - Viewport 2";
-const char* const RENDER = "VANTREL - Render";
 
 TEST(ListHostSources, KeepsProductNamesSortedByUnsignedBytesWithoutRepeats) {
     const NDIlib_source_t records[] = {
@@ -74,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AutoCase{"camera tag not right after the marker is plain",
                              {"VANTREL - Viewport X [camera:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa]", PLAIN_2},
                              "",
-                             PLAIN_2}));
+                             PLAIN_2}),
+    CaseNamedByWhat());
 
 TEST(FindLastRecord, LastEqualNameWinsAndNamesMustMatchWhole) {
     const NDIlib_source_t records[] = {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "common/source_names.h"
 #include "common/utf8.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"other brackets stay", "VANTREL [main] [port:80]", "", 80, L"VANTREL [main]"},
         NameCase{"no tags", "VANTREL - Viewport", "", 0, L"VANTREL - Viewport"},
         NameCase{"empty name", "", "", 0, L""}),
-    [](const testing::TestParamInfo<NameCase>& info) { return "case" + std::to_string(info.index); });
+    CaseNamedByWhat());
 
 struct PortCase {
     const char* after;
@@ -61,6 +63,30 @@ struct PortCase {
 };
 
 class PortTagValues : public testing::TestWithParam<PortCase> {};
+
+// The text after the tag, its signs and blanks spelt out: "+ 80]" -> "plus_space_80_close".
+std::string SpeltOut(const std::string& text) {
+    std::string words;
+    for (const char c : text) {
+        switch (c) {
+            case '+':
+                words += " plus ";
+                break;
+            case '-':
+                words += " minus ";
+                break;
+            case ']':
+                words += " close ";
+                break;
+            case ' ':
+                words += " space ";
+                break;
+            default:
+                words += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : " blank ";
+        }
+    }
+    return TestNameFromText(words.empty() ? "nothing" : words);
+}
 
 TEST_P(PortTagValues, ReadsOnlyWellFormedDecimalPorts) {
     const PortCase& c = GetParam();
@@ -89,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Ports,
                                          PortCase{"80", 0},
                                          PortCase{"0x50]", 0},
                                          PortCase{"8a]", 0},
-                                         PortCase{"", 0}));
+                                         PortCase{"", 0}),
+                         [](const testing::TestParamInfo<PortCase>& info) { return SpeltOut(info.param.after); });
 
 TEST(SourceNameRules, OnlyTheFirstPortTagCounts) {
     EXPECT_EQ(AnnouncedPort("VANTREL [port:x] [port:80]"), 0);

@@ -8,12 +8,8 @@
 #include "tests/ndi_double_client.h"
 
 // A build variant of the runtime double: "normal", "no_export", "null_table" or "cpu_refused".
-inline std::wstring DoubleFolder(const wchar_t* variant) {
-    return NdiDoubleFolder(variant);
-}
-
 inline std::wstring DoublePath(const wchar_t* variant) {
-    return DoubleFolder(variant) + L"\\Processing.NDI.Lib.x64.dll";
+    return NdiDoubleFolder(variant) + L"\\Processing.NDI.Lib.x64.dll";
 }
 
 // Points the runtime search at one folder only; the other candidates are cleared.

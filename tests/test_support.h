@@ -1,0 +1,43 @@
+// What every test program needs alike: where the build put the programs, and names that no other run uses.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The folder of the running executable, with its trailing backslash: every program and the runtime doubles
+// are built into it.
+inline std::wstring ExecutableFolder() {
+    std::vector<wchar_t> path(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring folder(path.data(), length);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    return folder;
+}
+
+// Differs from call to call and from process to process; tests run side by side in one Wine session.
+inline uint64_t RunSalt() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<uint64_t>(counter.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
+}
+
+// A 32-digit camera identifier that no other call or test run uses, so a test's mailslot meets no other
+// test's host.
+inline std::string UniqueCameraId() {
+    static unsigned calls = 0;
+    char digits[64];
+    // The fixed mixed-case head shows that case survives every hop; the rest keeps runs apart.
+    std::snprintf(digits, sizeof(digits), "AbCdEf%08lx%016llx%02x", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long long>(RunSalt()), ++calls & 0xffu);
+    return std::string(digits, 32);
+}
+
+// ASCII text as a wide string, one character per byte: identifiers and names put on a command line or
+// into a path.
+inline std::wstring WidenAscii(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
