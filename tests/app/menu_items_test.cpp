@@ -5,6 +5,7 @@
 
 #include "app/menu_items.h"
 #include "app/selector_list.h"
+#include "tests/app/expected_menu.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ void ExpectItems(const Items& actual, const Items& expected, const char* what) {
     }
 }
 
-Items TopMenu(const wchar_t* controlLine, const wchar_t* toggleText) {
-    return {
-        {L"View source", 0, MENU_FLAG_POPUP},
-        {L"", 0, MENU_FLAG_SEPARATOR},
-        {controlLine, 0, DISABLED},
-        {L"Drag: look | Shift / middle drag: pan", 0, DISABLED},
-        {L"Ctrl + drag: orbit selection | Wheel: zoom", 0, DISABLED},
-        {L"Alt + drag / title bar: move window", 0, DISABLED},
-        {L"", 0, MENU_FLAG_SEPARATOR},
-        {toggleText, 10, 0},
-    };
-}
-
 struct MenuCase {
     const char* what;
     Names listed;
@@ -54,8 +42,6 @@ struct MenuCase {
 };
 
 TEST(PopupMenu, ListsEveryItemWithItsIdFlagsAndText) {
-    const wchar_t* const CONTROL = L"Viewport camera controls (local / LAN)";
-    const wchar_t* const VIDEO_ONLY = L"Video only - select a controllable viewport";
     const MenuCase cases[] = {
         {"no sources, automatic, video only",
          {},
@@ -63,35 +49,35 @@ TEST(PopupMenu, ListsEveryItemWithItsIdFlagsAndText) {
          false,
          false,
          {{L"Viewport (automatic)", 100, CHECKED}, {L"Enable sources in VANTREL > Live NDI Output", 0, DISABLED}},
-         TopMenu(VIDEO_ONLY, L"Hide source selector")},
+         ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR)},
         {"two sources, the second requested, control available, compact",
          {VIEW_A, VIEW_B},
          VIEW_B,
          true,
          true,
          {{L"Viewport (automatic)", 100, 0}, {LABEL_A, 101, 0}, {LABEL_B, 102, CHECKED}},
-         TopMenu(CONTROL, L"Show source selector")},
+         ExpectedTopMenu(EXPECTED_CONTROL_LINE, EXPECTED_SHOW_SELECTOR)},
         {"same label, different tags: only the full name that matches is checked",
          {VIEW_A, VIEW_A_OTHER_PORT},
          VIEW_A_OTHER_PORT,
          true,
          false,
          {{L"Viewport (automatic)", 100, 0}, {LABEL_A, 101, 0}, {LABEL_A, 102, CHECKED}},
-         TopMenu(CONTROL, L"Hide source selector")},
+         ExpectedTopMenu(EXPECTED_CONTROL_LINE, EXPECTED_HIDE_SELECTOR)},
         {"automatic with sources: no hint",
          {VIEW_B},
          "",
          false,
          true,
          {{L"Viewport (automatic)", 100, CHECKED}, {LABEL_B, 101, 0}},
-         TopMenu(VIDEO_ONLY, L"Show source selector")},
+         ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_SHOW_SELECTOR)},
         {"a request that is only a label checks nothing",
          {VIEW_A},
          "HOST (VANTREL - Viewport A)",
          false,
          false,
          {{L"Viewport (automatic)", 100, 0}, {LABEL_A, 101, 0}},
-         TopMenu(VIDEO_ONLY, L"Hide source selector")},
+         ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR)},
     };
     for (const MenuCase& c : cases) {
         const PopupMenuItems menu = BuildPopupMenuItems(c.listed, c.requested, c.controlAvailable, c.compact);

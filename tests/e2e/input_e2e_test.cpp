@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/app/expected_menu.h"
 #include "tests/e2e/input_driver.h"
 #include "tests/e2e/menu_readback.h"
 #include "tests/e2e/viewer_test.h"
@@ -637,29 +638,6 @@ TEST_F(ViewerInput, KeyboardFocusComesBackAfterThePinTheSelectorAndTheBandSoF11W
     }
 }
 
-// One item of the popup menu as a user reads it: its text, the command it gives, and its state flags.
-struct MenuLine {
-    std::wstring text;
-    UINT id;
-    UINT state;
-};
-
-const wchar_t HIDE_SELECTOR[] = L"Hide source selector";
-const wchar_t SHOW_SELECTOR[] = L"Show source selector";
-const wchar_t CONTROL_LINE[] = L"Viewport camera controls (local / LAN)";
-const wchar_t VIDEO_ONLY_LINE[] = L"Video only - select a controllable viewport";
-
-std::vector<MenuLine> TopMenu(const wchar_t* controlLine, const wchar_t* selectorLine) {
-    return {{L"View source", 0, MF_POPUP},
-            {L"", 0, MF_SEPARATOR},
-            {controlLine, 0, MF_DISABLED},
-            {L"Drag: look | Shift / middle drag: pan", 0, MF_DISABLED},
-            {L"Ctrl + drag: orbit selection | Wheel: zoom", 0, MF_DISABLED},
-            {L"Alt + drag / title bar: move window", 0, MF_DISABLED},
-            {L"", 0, MF_SEPARATOR},
-            {selectorLine, 10, 0}};
-}
-
 std::string Describe(const std::wstring& text, UINT id, UINT state) {
     return "\"" + std::string(text.begin(), text.end()) + "\" id " + Number(static_cast<int>(id)) + " state 0x" +
            ColourText(state).substr(2);
@@ -671,7 +649,7 @@ UINT ProgramFlags(UINT state) {
     return (state & MF_SEPARATOR) != 0 ? static_cast<UINT>(MF_SEPARATOR) : state & ~static_cast<UINT>(MF_HILITE);
 }
 
-void ExpectMenuItems(const std::vector<MenuItemSeen>& seen, const std::vector<MenuLine>& wanted) {
+void ExpectMenuItems(const std::vector<MenuItemSeen>& seen, const std::vector<MenuEntry>& wanted) {
     std::string all;
     for (const MenuItemSeen& item : seen) {
         all += "\n  " + Describe(item.text, item.id, item.state);
@@ -679,7 +657,7 @@ void ExpectMenuItems(const std::vector<MenuItemSeen>& seen, const std::vector<Me
     ASSERT_EQ(seen.size(), wanted.size()) << "items:" << all;
     for (size_t i = 0; i < wanted.size(); ++i) {
         EXPECT_EQ(Describe(seen[i].text, seen[i].id, ProgramFlags(seen[i].state)),
-                  Describe(wanted[i].text, wanted[i].id, wanted[i].state))
+                  Describe(wanted[i].text, wanted[i].id, wanted[i].flags))
             << "item " << i;
     }
 }
@@ -691,8 +669,8 @@ struct MenuCase {
     int chosenItem;  // selector item chosen before the menu opens; -1: none
     COLORREF picture;
     bool compact;
-    std::vector<MenuLine> top;
-    std::vector<MenuLine> sources;
+    std::vector<MenuEntry> top;
+    std::vector<MenuEntry> sources;
 };
 
 TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
@@ -703,7 +681,7 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
          -1,
          BLACK,
          false,
-         TopMenu(VIDEO_ONLY_LINE, HIDE_SELECTOR),
+         ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR),
          {{L"Viewport (automatic)", 100, MF_CHECKED},
           {L"Enable sources in VANTREL > Live NDI Output", 0, MF_DISABLED}}},
         {"a controllable viewport chosen automatically, in compact mode",
@@ -712,7 +690,7 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
          -1,
          FIRST_COLOUR,
          true,
-         TopMenu(CONTROL_LINE, SHOW_SELECTOR),
+         ExpectedTopMenu(EXPECTED_CONTROL_LINE, EXPECTED_SHOW_SELECTOR),
          {{L"Viewport (automatic)", 100, MF_CHECKED}, {L"SIMHOST (VANTREL - Viewport)", 101, 0}}},
         // Without camera tags "Viewport 2" sorts before "Viewport [port:...]".
         {"the second of two viewports without camera control, chosen",
@@ -721,7 +699,7 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
          2,
          FIRST_COLOUR,
          false,
-         TopMenu(VIDEO_ONLY_LINE, HIDE_SELECTOR),
+         ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR),
          {{L"Viewport (automatic)", 100, 0},
           {L"SIMHOST (VANTREL - Viewport 2)", 101, 0},
           {L"SIMHOST (VANTREL - Viewport)", 102, MF_CHECKED}}},
