@@ -29,8 +29,8 @@ int32_t BandHeight(bool compact);
 // The picture area's height under the band, never below 1.
 int32_t PictureAreaHeight(int32_t clientHeight, int32_t band);
 
-// The picture rectangle for a frame shown at FrameAspectRatio, centred in the picture area {0, band, clientWidth, band
-// + vh}.
+// The picture rectangle for a frame shown at FrameAspectRatio, centred in the picture area
+// {0, band, clientWidth, band + vh}.
 PixelRect FitPicture(int32_t clientWidth,
                      int32_t clientHeight,
                      int32_t band,

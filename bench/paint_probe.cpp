@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "app/bitmap_header.h"
+#include "app/icon_path.h"
+#include "app/paint.h"
+#include "app/window_layout.h"
 #include "tests/soak/process_meter.h"
+#include "tests/test_support.h"
 
 namespace {
 
 constexpr int WINDOW_WIDTH = 720;
 constexpr int WINDOW_HEIGHT = 460;
-constexpr int BAND = 44;
 
 double MedianMs(int rounds, const std::function<void()>& work) {
     std::vector<double> samples;
@@ -36,22 +39,6 @@ double MedianMs(int rounds, const std::function<void()>& work) {
     return Percentile(samples, 0.5);
 }
 
-struct Fit {
-    int x, y, width, height;
-};
-
-Fit FitFor(int clientWidth, int clientHeight, int width, int height) {
-    const int vh = clientHeight - BAND > 1 ? clientHeight - BAND : 1;
-    const float a = static_cast<float>(width) / static_cast<float>(height);
-    int dw = clientWidth;
-    int dh = static_cast<int>(static_cast<float>(clientWidth) / a);
-    if (dh > vh) {
-        dh = vh;
-        dw = static_cast<int>(static_cast<float>(vh) * a);
-    }
-    return {(clientWidth - dw) / 2, BAND + (vh - dh) / 2, dw, dh};
-}
-
 void ProbeStretch(HDC window, int clientWidth, int clientHeight, int width, int height, int rounds) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -61,7 +48,8 @@ void ProbeStretch(HDC window, int clientWidth, int clientHeight, int width, int 
     HDC memory = CreateCompatibleDC(window);
     HBITMAP bitmap = CreateCompatibleBitmap(window, clientWidth, clientHeight);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    const Fit fit = FitFor(clientWidth, clientHeight, width, height);
+    // 0: no declared ratio, so the pixel counts give the shape.
+    const PixelRect fit = FitPicture(clientWidth, clientHeight, SELECTOR_BAND_HEIGHT, width, height, 0.0f);
     for (int mode : {HALFTONE, COLORONCOLOR}) {
         SetStretchBltMode(memory, mode);
         SetBrushOrgEx(memory, 0, 0, nullptr);
@@ -92,18 +80,18 @@ void ProbePaintFrame(HWND hwnd, int clientWidth, int clientHeight) {
         HGDIOBJ previous = SelectObject(memory, bitmap);
         RECT all = {0, 0, clientWidth, clientHeight};
         FillRect(memory, &all, background);
-        RECT picture = {0, BAND, clientWidth, clientHeight};
+        RECT picture = {0, SELECTOR_BAND_HEIGHT, clientWidth, clientHeight};
         FillRect(memory, &picture, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         if (text) {
-            const int cy = BAND + (clientHeight - BAND) / 2;
+            const int cy = SELECTOR_BAND_HEIGHT + PictureAreaHeight(clientHeight, SELECTOR_BAND_HEIGHT) / 2;
             RECT line1 = {20, cy - 30, clientWidth - 20, cy};
             RECT line2 = {20, cy + 5, clientWidth - 20, cy + 30};
             SetBkMode(memory, TRANSPARENT);
             HGDIOBJ font = SelectObject(memory, title);
-            SetTextColor(memory, 0xEEE9E6);
+            SetTextColor(memory, TITLE_TEXT_COLOR);
             DrawTextW(memory, L"WAITING FOR SIGNAL", -1, &line1, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             SelectObject(memory, ui);
-            SetTextColor(memory, 0xAB9B85);
+            SetTextColor(memory, STATUS_TEXT_COLOR);
             DrawTextW(memory, L"Waiting for VANTREL NDI source", -1, &line2,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
             SelectObject(memory, font);
@@ -116,10 +104,7 @@ void ProbePaintFrame(HWND hwnd, int clientWidth, int clientHeight) {
         DeleteDC(memory);
     };
     // The band's icon, drawn on every paint the way the viewer draws it.
-    std::vector<wchar_t> path(MAX_PATH);
-    GetModuleFileNameW(nullptr, path.data(), MAX_PATH);
-    std::wstring iconPath(path.data());
-    iconPath = iconPath.substr(0, iconPath.find_last_of(L"\\/") + 1) + L"VANTREL-Icon.png";
+    const std::wstring iconPath = ExecutableFolder() + ICON_FILE_NAME;
     Gdiplus::Image icon(iconPath.c_str());
     HDC iconDc = CreateCompatibleDC(window);
     HBITMAP iconBitmap = CreateCompatibleBitmap(window, clientWidth, clientHeight);

@@ -33,7 +33,7 @@ class StampSender {
     void Stop();
     // The counter the next frame will carry.
     uint32_t NextCounter() const { return next_.load(); }
-    // False once the counters ran out.
+    // True once the counters ran out.
     bool Exhausted() const { return next_.load() >= STAMP_COUNTER_LIMIT; }
 
   private:

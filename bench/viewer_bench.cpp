@@ -48,6 +48,27 @@ void SleepSeconds(double seconds) {
     Sleep(static_cast<DWORD>(seconds * 1000.0));
 }
 
+// One BGRX frame of that size.
+double FrameMiB(int width, int height) {
+    return static_cast<double>(width) * height * 4 / MIB;
+}
+
+// Withdraws the source, waits for the viewer to say so, lets it settle for `settleSeconds` and samples it
+// then. False when the waiting status never showed.
+bool SampleAfterLeaving(const NdiDoubleClient& ndi,
+                        int handle,
+                        const ViewerApp& app,
+                        const ProcessMeter& viewer,
+                        double settleSeconds,
+                        ProcessSample& after) {
+    ndi.unpublish(handle);
+    std::string why;
+    const bool waiting = app.WaitForWaitingStatus(NO_SOURCE_STATUS, 5000, why);
+    SleepSeconds(settleSeconds);
+    viewer.Sample(after);
+    return waiting;
+}
+
 // CPU seconds per wall second over `seconds`, and the working set at the end. Also what GetProcessTimes
 // claims over the same stretch, which under Wine is not the truth.
 // The threads' shares too: the first thread runs the window (timer, paint), the receiver's worker runs the
@@ -176,8 +197,7 @@ void MeasureSourceLeaving(const NdiDoubleClient& ndi,
                           const ViewerApp& app,
                           const ProcessMeter& viewer,
                           const ProcessSample& idle) {
-    const double frameMiB = static_cast<double>(UHD_WIDTH) * UHD_HEIGHT * 4 / MIB;
-    std::printf("%dx%d at 60 fps for %.0f s, then the source leaves\n", UHD_WIDTH, UHD_HEIGHT, UHD_SHOWN_S);
+    std::printf("%dx%d at %.0f fps for %.0f s, then the source leaves\n", UHD_WIDTH, UHD_HEIGHT, FPS, UHD_SHOWN_S);
     const int handle = ndi.publishSource(SOURCE_NAME, SOURCE_URL);
     if (handle < 0) {
         std::printf("  cannot publish a source\n");
@@ -191,17 +211,13 @@ void MeasureSourceLeaving(const NdiDoubleClient& ndi,
     ProcessSample showing;
     viewer.Sample(showing);
     sender.Stop();
-    ndi.unpublish(handle);
-    std::string why;
-    const bool waiting = app.WaitForWaitingStatus(NO_SOURCE_STATUS, 5000, why);
-    SleepSeconds(LEFT_S);
     ProcessSample left;
-    viewer.Sample(left);
+    const bool waiting = SampleAfterLeaving(ndi, handle, app, viewer, LEFT_S, left);
     std::printf(
         "%dx%d: working set idle %.1f MiB, while shown %.1f MiB, %.0f s after the source left %.1f MiB "
         "(one frame is %.1f MiB)\n",
         UHD_WIDTH, UHD_HEIGHT, idle.workingSet / MIB, showing.workingSet / MIB, LEFT_S, left.workingSet / MIB,
-        frameMiB);
+        FrameMiB(UHD_WIDTH, UHD_HEIGHT));
     const double above = (static_cast<double>(left.workingSet) - static_cast<double>(idle.workingSet)) / MIB;
     std::printf("  %.0f s after the 4K source left: %.1f MiB above idle (goal <= %.0f)%s", LEFT_S, above, LEFT_GOAL_MIB,
                 waiting ? "" : " (the viewer never showed the waiting status)");
@@ -263,10 +279,10 @@ int main() {
     StampSender sender(ndi, handle, times);
     ScreenWatcher watcher(times);
 
-    std::printf("1280x720 at 60 fps\n");
+    std::printf("1280x720 at %.0f fps\n", FPS);
     const ScreenFigures hd = MeasureScreen(sender, watcher, times, client, 1280, 720, 16.0f / 9.0f, FPS, LATENCY_S);
     PrintScreenFigures("1280x720@60", hd, true);
-    std::printf("1920x1080 at 60 fps\n");
+    std::printf("1920x1080 at %.0f fps\n", FPS);
     const ScreenFigures fullHd =
         MeasureScreen(sender, watcher, times, client, 1920, 1080, 16.0f / 9.0f, FPS, LATENCY_S);
     PrintScreenFigures("1920x1080@60", fullHd, true);
@@ -280,7 +296,7 @@ int main() {
                 reported);
     Verdict(showingCpu <= 0.35);
     std::printf("1920x1080@60 shown: working set %.1f MiB, peak so far %.1f MiB (one frame is %.1f MiB)\n",
-                showing.workingSet / MIB, showing.peakWorkingSet / MIB, 1920.0 * 1080 * 4 / MIB);
+                showing.workingSet / MIB, showing.peakWorkingSet / MIB, FrameMiB(1920, 1080));
 
     // Frames one pixel too wide: the double captures each (its shared view and its private copy) and the
     // receiver refuses it, so this peak is what the double alone adds.
@@ -291,7 +307,7 @@ int main() {
     sender.Stop();
     ProcessSample refused;
     viewer.Sample(refused);
-    const double frameMiB = static_cast<double>(HUGE_SIDE) * HUGE_SIDE * 4 / MIB;
+    const double frameMiB = FrameMiB(HUGE_SIDE, HUGE_SIDE);
     std::printf("%dx%d refused: peak working set %.1f MiB, %.2f frames of %.0f MiB above the idle working set\n",
                 HUGE_SIDE + 1, HUGE_SIDE, refused.peakWorkingSet / MIB,
                 (refused.peakWorkingSet - idle.workingSet) / MIB / frameMiB, frameMiB);
@@ -311,11 +327,8 @@ int main() {
         alive, frameMiB);
     Verdict(alive <= 3.0);
 
-    ndi.unpublish(handle);
-    app.WaitForWaitingStatus(NO_SOURCE_STATUS, 5000, why);
-    SleepSeconds(2.0);
     ProcessSample gone;
-    viewer.Sample(gone);
+    SampleAfterLeaving(ndi, handle, app, viewer, 2.0, gone);
     std::printf("after the huge source went: working set %.1f MiB\n", gone.workingSet / MIB);
 
     DWORD code = 1234;

@@ -34,11 +34,6 @@ struct NdiDoubleClient {
     decltype(&NdiDouble_Unpublish) unpublish = nullptr;
 };
 
-// <folder of this executable>\ndi\<variant>: where the build puts each double.
-inline std::wstring NdiDoubleFolder(const wchar_t* variant) {
-    return ExecutableFolder() + L"ndi\\" + variant;
-}
-
 inline void UnloadNdiDouble(NdiDoubleClient& client) {
     if (client.module != nullptr) {
         FreeLibrary(client.module);
@@ -46,19 +41,11 @@ inline void UnloadNdiDouble(NdiDoubleClient& client) {
     client = NdiDoubleClient{};
 }
 
-// Sources published by other processes are shared through named objects, so tests that run side by side
-// would see each other's. Each test process gets a world of its own, which the programs it starts inherit.
-inline void UsePrivateDoubleScope() {
-    if (GetEnvironmentVariableW(L"NDI_DOUBLE_SCOPE", nullptr, 0) == 0) {
-        SetEnvironmentVariableW(L"NDI_DOUBLE_SCOPE", (L"test-" + std::to_wstring(GetCurrentProcessId())).c_str());
-    }
-}
-
 // Loads <folder>\Processing.NDI.Lib.x64.dll and every control; false (and nothing loaded) when any is missing.
 // Keeps the published-sources scope the process has, so a host publishes for whatever viewer runs beside it.
 inline bool LoadNdiDoubleInCurrentScope(const std::wstring& folder, NdiDoubleClient& client) {
     UnloadNdiDouble(client);
-    client.module = LoadLibraryW((folder + L"\\Processing.NDI.Lib.x64.dll").c_str());
+    client.module = LoadLibraryW(NdiDoubleFile(folder).c_str());
     if (client.module == nullptr) {
         return false;
     }
@@ -94,7 +81,7 @@ inline bool LoadNdiDoubleInCurrentScope(const std::wstring& folder, NdiDoubleCli
 
 // The same in a world of the calling test's own.
 inline bool LoadNdiDouble(const std::wstring& folder, NdiDoubleClient& client) {
-    UsePrivateDoubleScope();
+    UsePrivateSourceScope();
     return LoadNdiDoubleInCurrentScope(folder, client);
 }
 

@@ -1,4 +1,5 @@
-// What every test program needs alike: where the build put the programs, and names that no other run uses.
+// What every test program needs alike: where the build put the programs and the runtime doubles, a world of
+// published sources of its own, whether Wine runs it, and names that no other run uses.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,30 @@ inline std::wstring ExecutableFolder() {
     std::wstring folder(path.data(), length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
     return folder;
+}
+
+// <folder of this executable>\ndi\<variant>: where the build puts each runtime double.
+inline std::wstring NdiDoubleFolder(const wchar_t* variant) {
+    return ExecutableFolder() + L"ndi\\" + variant;
+}
+
+// The runtime's library in `folder`, named as the program looks for it.
+inline std::wstring NdiDoubleFile(const std::wstring& folder) {
+    return folder + L"\\Processing.NDI.Lib.x64.dll";
+}
+
+// Sources published by other processes are shared through named objects, so tests that run side by side
+// would see each other's. Each test process gets a world of its own (NDI_DOUBLE_SCOPE) unless it has one,
+// which the programs it starts inherit.
+inline void UsePrivateSourceScope() {
+    if (GetEnvironmentVariableW(L"NDI_DOUBLE_SCOPE", nullptr, 0) == 0) {
+        SetEnvironmentVariableW(L"NDI_DOUBLE_SCOPE", (L"test-" + std::to_wstring(GetCurrentProcessId())).c_str());
+    }
+}
+
+// Wine's ntdll exports its version; Windows' does not.
+inline bool RunningUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 // Differs from call to call and from process to process; tests run side by side in one Wine session.

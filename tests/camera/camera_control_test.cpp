@@ -5,6 +5,7 @@
 
 #include "camera/camera_control.h"
 #include "tests/case_names.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const std::string UPPER_ID = "0123456789ABCDEF0123456789ABCDEF";
 const std::string CAMERA_NAME = "HOST (VANTREL - Viewport [camera:" + LOWER_ID + "])";
 
 std::wstring PathFor(const std::string& identifier) {
-    return CAMERA_MAILSLOT_PREFIX + std::wstring(identifier.begin(), identifier.end());
+    return CAMERA_MAILSLOT_PREFIX + WidenAscii(identifier);
 }
 
 struct HostCase {
@@ -82,7 +83,7 @@ TEST(CameraMailslotPaths, HaveSixtyCharactersUnderTheLocalMailslotPrefix) {
     EXPECT_EQ(path.substr(0, 28), L"\\\\.\\mailslot\\VANTREL.Camera.");
 }
 
-// Painting and camera control share this test.
+// Painting and camera control both go by this rule.
 TEST(FrameFreshness, EndsExactlyTwoSecondsAfterReception) {
     auto frame = std::make_shared<VideoFrame>();
     frame->receivedAt = 5000000000;

@@ -35,6 +35,9 @@ constexpr int MODE_PAN = 2;
 constexpr int MODE_ORBIT = 3;
 constexpr int MODE_ZOOM = 4;
 
+// A point on the band's icon, where a press reaches the window itself and no control.
+constexpr POINT ICON_POINT = {ICON_RECT.left + 20, ICON_RECT.top + 13};
+
 // Where a log line came from: "mailslot camera=<id>" or "udp port=<n>".
 std::string Origin(const std::string& line) {
     return line.substr(0, line.find(" bytes="));
@@ -289,7 +292,7 @@ TEST_F(ViewerInput, WheelZoomsByNotchesOverThePictureOnly) {
     ASSERT_TRUE(StartWithPicture({}));
     const RECT client = ClientSize();
     // Over the band where no control is: the icon, and the gap between the selector and the pin button.
-    for (const POINT band : {POINT{28, 20}, POINT{client.right - 94, 20}}) {
+    for (const POINT band : {ICON_POINT, POINT{client.right - 94, 20}}) {
         SCOPED_TRACE("band at " + Number(band.x) + "," + Number(band.y));
         ASSERT_TRUE(MoveToClient(band));
         input.Wheel(WHEEL_DELTA);
@@ -445,7 +448,7 @@ TEST_F(ViewerInput, F11EscAndTheMenusLastItemToggleCompactMode) {
     std::string why;
     ASSERT_TRUE(WaitForPictureLayout(BAND_HEIGHT, why)) << why;
     // A press on the icon gives the window the keyboard focus and nothing else.
-    ASSERT_TRUE(MoveToClient(POINT{28, 20}));
+    ASSERT_TRUE(MoveToClient(ICON_POINT));
     input.Click(MOUSEEVENTF_LEFTDOWN);
 
     input.Tap(VK_F11);
@@ -489,9 +492,7 @@ TEST_F(ViewerInput, PinButtonTurnsTopmostOffAndOnAndShowsIt) {
         SCOPED_TRACE(state.text);
         ASSERT_TRUE(input.MoveTo(POINT{(face.left + face.right) / 2, (face.top + face.bottom) / 2}));
         input.Click(MOUSEEVENTF_LEFTDOWN);
-        EXPECT_TRUE(WaitUntil(
-            [&] { return ((GetWindowLongPtrW(app.Window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) == state.topmost; },
-            UI_TIMEOUT_MS));
+        EXPECT_TRUE(WaitUntil([&] { return app.Topmost() == state.topmost; }, UI_TIMEOUT_MS));
         const Pixels wanted =
             RenderTextLine(state.text, -12, 400, state.colour, CONTROL_COLOUR, width, height, TITLE_FORMAT);
         size_t differences = 0;
@@ -548,8 +549,7 @@ TEST_F(ViewerInput, ChoosingASourceDuringADragEndsIt) {
 
     // The second viewport, as the selector would choose it; its own colour on the screen means its frame
     // is the window's and camera control is available again.
-    SendMessageW(app.Selector(), CB_SETCURSEL, 2, 0);
-    SendMessageW(app.Window(), WM_COMMAND, MAKEWPARAM(1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(app.Selector()));
+    app.ChooseSelectorItem(2);
     EXPECT_EQ(app.SelectedItem(), 2);
     ASSERT_TRUE(WaitForPicture(SECOND_COLOUR));
     // The button is still down and control is back, yet the drag is over.
@@ -586,22 +586,21 @@ TEST_F(ViewerInput, KeyboardFocusComesBackAfterThePinTheSelectorAndTheBandSoF11W
     ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems().size() == 3; }, UI_TIMEOUT_MS));
     const RECT selector = app.ChildInClient(app.Selector());
     const RECT pin = app.ChildInClient(app.PinButton());
-    auto topmost = [&] { return (GetWindowLongPtrW(app.Window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
-    auto dropped = [&] { return SendMessageW(app.Selector(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
     // A click on the selector drops its list down and gives it the focus.
     auto dropDown = [&] {
         ASSERT_TRUE(MoveToClient(Middle(selector)));
         input.Click(MOUSEEVENTF_LEFTDOWN);
-        ASSERT_TRUE(WaitUntil(dropped, UI_TIMEOUT_MS)) << "the selector's list did not drop down";
+        ASSERT_TRUE(WaitUntil([&] { return app.SelectorDropped(); }, UI_TIMEOUT_MS))
+            << "the selector's list did not drop down";
         ASSERT_EQ(FocusOfViewer(), app.Selector());
     };
     const FocusCase cases[] = {
         {"a click on the pin button",
          [&] {
-             const bool before = topmost();
+             const bool before = app.Topmost();
              ASSERT_TRUE(MoveToClient(Middle(pin)));
              input.Click(MOUSEEVENTF_LEFTDOWN);
-             ASSERT_TRUE(WaitUntil([&] { return topmost() != before; }, UI_TIMEOUT_MS)) << "the pin did not toggle";
+             ASSERT_TRUE(WaitUntil([&] { return app.Topmost() != before; }, UI_TIMEOUT_MS)) << "the pin did not toggle";
          }},
         {"a choice in the selector's list",
          [&] {
@@ -610,16 +609,16 @@ TEST_F(ViewerInput, KeyboardFocusComesBackAfterThePinTheSelectorAndTheBandSoF11W
              const int row = static_cast<int>(SendMessageW(app.Selector(), CB_GETITEMHEIGHT, 0, 0));
              ASSERT_TRUE(MoveToClient(POINT{Middle(selector).x, selector.bottom + 1 + 2 * row + row / 2}));
              input.Click(MOUSEEVENTF_LEFTDOWN);
-             ASSERT_TRUE(WaitUntil([&] { return !dropped() && app.SelectedItem() == 2; }, UI_TIMEOUT_MS))
+             ASSERT_TRUE(WaitUntil([&] { return !app.SelectorDropped() && app.SelectedItem() == 2; }, UI_TIMEOUT_MS))
                  << "selected item " << app.SelectedItem();
          }},
         {"a press on the band where no control is, after the selector had the focus",
          [&] {
              dropDown();
              input.Tap(VK_ESCAPE);
-             ASSERT_TRUE(WaitUntil([&] { return !dropped(); }, UI_TIMEOUT_MS));
+             ASSERT_TRUE(WaitUntil([&] { return !app.SelectorDropped(); }, UI_TIMEOUT_MS));
              ASSERT_EQ(FocusOfViewer(), app.Selector());
-             ASSERT_TRUE(MoveToClient(POINT{28, 20}));  // the icon
+             ASSERT_TRUE(MoveToClient(ICON_POINT));
              input.Click(MOUSEEVENTF_LEFTDOWN);
          }},
     };
@@ -638,9 +637,16 @@ TEST_F(ViewerInput, KeyboardFocusComesBackAfterThePinTheSelectorAndTheBandSoF11W
     }
 }
 
+// Six hexadecimal digits at least, upper case, after "0x".
+std::string Hex(UINT value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%06X", value);
+    return text;
+}
+
 std::string Describe(const std::wstring& text, UINT id, UINT state) {
-    return "\"" + std::string(text.begin(), text.end()) + "\" id " + Number(static_cast<int>(id)) + " state 0x" +
-           ColourText(state).substr(2);
+    return "\"" + std::string(text.begin(), text.end()) + "\" id " + Number(static_cast<int>(id)) + " state " +
+           Hex(state);
 }
 
 // The flags that the program set: highlighting follows the cursor, and the system marks every separator
@@ -667,7 +673,6 @@ struct MenuCase {
     bool host;
     std::vector<std::wstring> hostArgs;
     int chosenItem;  // selector item chosen before the menu opens; -1: none
-    COLORREF picture;
     bool compact;
     std::vector<MenuEntry> top;
     std::vector<MenuEntry> sources;
@@ -679,30 +684,27 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
          false,
          {},
          -1,
-         BLACK,
          false,
          ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR),
-         {{L"Viewport (automatic)", 100, MF_CHECKED},
-          {L"Enable sources in VANTREL > Live NDI Output", 0, MF_DISABLED}}},
+         {{L"Viewport (automatic)", 100, MENU_FLAG_CHECKED},
+          {L"Enable sources in VANTREL > Live NDI Output", 0, MENU_FLAG_DISABLED}}},
         {"a controllable viewport chosen automatically, in compact mode",
          true,
          {},
          -1,
-         FIRST_COLOUR,
          true,
          ExpectedTopMenu(EXPECTED_CONTROL_LINE, EXPECTED_SHOW_SELECTOR),
-         {{L"Viewport (automatic)", 100, MF_CHECKED}, {L"SIMHOST (VANTREL - Viewport)", 101, 0}}},
+         {{L"Viewport (automatic)", 100, MENU_FLAG_CHECKED}, {L"SIMHOST (VANTREL - Viewport)", 101, 0}}},
         // Without camera tags "Viewport 2" sorts before "Viewport [port:...]".
         {"the second of two viewports without camera control, chosen",
          true,
          {L"--no-camera", L"--viewports=2"},
          2,
-         FIRST_COLOUR,
          false,
          ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR),
          {{L"Viewport (automatic)", 100, 0},
           {L"SIMHOST (VANTREL - Viewport 2)", 101, 0},
-          {L"SIMHOST (VANTREL - Viewport)", 102, MF_CHECKED}}},
+          {L"SIMHOST (VANTREL - Viewport)", 102, MENU_FLAG_CHECKED}}},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -715,9 +717,7 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
             ASSERT_TRUE(app.WaitForWaitingStatus(L"Waiting for VANTREL NDI source", PICTURE_TIMEOUT_MS, why)) << why;
         }
         if (c.chosenItem >= 0) {
-            SendMessageW(app.Selector(), CB_SETCURSEL, static_cast<WPARAM>(c.chosenItem), 0);
-            SendMessageW(app.Window(), WM_COMMAND, MAKEWPARAM(1, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(app.Selector()));
+            app.ChooseSelectorItem(c.chosenItem);
         }
         if (c.compact) {
             input.Tap(VK_F11);
@@ -725,7 +725,7 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
         }
         // The chosen source's frame is the window's: the availability line is settled.
         if (c.host) {
-            ASSERT_TRUE(WaitForPicture(c.picture));
+            ASSERT_TRUE(WaitForPicture(FIRST_COLOUR));
         }
         ASSERT_TRUE(MoveToClient(PictureMiddle()));
         const HWND menu = OpenMenu();

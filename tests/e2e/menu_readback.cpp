@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "tests/e2e/menu_reader_hook.h"
-#include "tests/sim_host/sim_host_launch.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -12,22 +12,22 @@ constexpr UINT READ_TIMEOUT_MS = 3000;
 class Mapping {
   public:
     Mapping()
-        : handle(CreateFileMappingW(INVALID_HANDLE_VALUE,
-                                    nullptr,
-                                    PAGE_READWRITE,
-                                    0,
-                                    MENU_READER_BYTES,
-                                    MenuReaderMappingName(GetCurrentProcessId()).c_str())) {}
+        : handle_(CreateFileMappingW(INVALID_HANDLE_VALUE,
+                                     nullptr,
+                                     PAGE_READWRITE,
+                                     0,
+                                     MENU_READER_BYTES,
+                                     MenuReaderMappingName(GetCurrentProcessId()).c_str())) {}
     ~Mapping() {
-        if (handle != nullptr) {
-            CloseHandle(handle);
+        if (handle_ != nullptr) {
+            CloseHandle(handle_);
         }
     }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
 
     std::wstring Text() const {
-        const wchar_t* view = static_cast<const wchar_t*>(MapViewOfFile(handle, FILE_MAP_READ, 0, 0, 0));
+        const wchar_t* view = static_cast<const wchar_t*>(MapViewOfFile(handle_, FILE_MAP_READ, 0, 0, 0));
         if (view == nullptr) {
             return std::wstring();
         }
@@ -36,7 +36,8 @@ class Mapping {
         return text;
     }
 
-    HANDLE handle;
+  private:
+    HANDLE handle_;
 };
 
 // Lines "depth\tstate\tid\ttext" into a tree; a line one deeper belongs to the last item above it.

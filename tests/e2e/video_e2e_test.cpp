@@ -164,9 +164,8 @@ TEST_F(ViewerWithHost, OpenDropDownIsNotRebuiltAndAnUnchangedListIsNeverRebuilt)
     ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
     const std::vector<std::wstring> one = {L"Viewport (automatic)", L"VANTREL - Viewport a"};
     ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems() == one; }, 5000));
-    auto dropped = [&] { return SendMessageW(app.Selector(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
     SendMessageW(app.Selector(), CB_SHOWDROPDOWN, TRUE, 0);
-    ASSERT_TRUE(WaitUntil(dropped, 2000)) << "the list did not drop down";
+    ASSERT_TRUE(WaitUntil([&] { return app.SelectorDropped(); }, 2000)) << "the list did not drop down";
 
     SimHost second;
     ASSERT_TRUE(
@@ -176,12 +175,12 @@ TEST_F(ViewerWithHost, OpenDropDownIsNotRebuiltAndAnUnchangedListIsNeverRebuilt)
     // the open list alone on every tick.
     const ULONGLONG until = GetTickCount64() + 3000;
     std::vector<std::wstring> items = one;
-    while (GetTickCount64() < until && items == one && dropped()) {
+    while (GetTickCount64() < until && items == one && app.SelectorDropped()) {
         Sleep(20);
         items = app.SelectorItems();
     }
     EXPECT_EQ(items, one) << "rebuilt while dropped down";
-    EXPECT_TRUE(dropped()) << "the list closed by itself";
+    EXPECT_TRUE(app.SelectorDropped()) << "the list closed by itself";
 
     SendMessageW(app.Selector(), CB_SHOWDROPDOWN, FALSE, 0);
     const std::vector<std::wstring> two = {L"Viewport (automatic)", L"VANTREL - Viewport a", L"VANTREL - Viewport b"};

@@ -8,6 +8,7 @@ namespace {
 
 constexpr DWORD WINDOW_TIMEOUT_MS = 10000;
 constexpr DWORD POLL_MS = 20;
+constexpr UINT ANSWER_TIMEOUT_MS = 2000;
 constexpr int BLEND_ROWS = 2;
 
 struct FindContext {
@@ -58,10 +59,10 @@ int PictureHeight(int clientHeight, int band = BAND_HEIGHT) {
 }  // namespace
 
 std::wstring NormalRuntimeFolder() {
-    return ExecutableFolder() + L"ndi\\normal";
+    return NdiDoubleFolder(L"normal");
 }
 
-EmptyFolder::EmptyFolder() : path_(UniqueTempPath(L"hoverpane-no-runtime", L"")) {
+EmptyFolder::EmptyFolder(const wchar_t* stem) : path_(UniqueTempPath(stem, L"")) {
     CreateDirectoryW(path_.c_str(), nullptr);
 }
 
@@ -118,6 +119,14 @@ HWND ViewerApp::MenuWindow() const {
     return VisibleWindowOf(process_.Id(), L"#32768");
 }
 
+bool ViewerApp::Topmost() const {
+    return (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+bool ViewerApp::SelectorDropped() const {
+    return SendMessageW(Selector(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
 RECT ViewerApp::ChildInClient(HWND child) const {
     RECT rect = {};
     GetWindowRect(child, &rect);
@@ -160,6 +169,17 @@ std::vector<std::wstring> ViewerApp::SelectorItems() const {
 
 int ViewerApp::SelectedItem() const {
     return static_cast<int>(SendMessageW(Selector(), CB_GETCURSEL, 0, 0));
+}
+
+bool ViewerApp::ChooseSelectorItem(int item) const {
+    const HWND selector = Selector();
+    DWORD_PTR result = 0;
+    // CB_SETCURSEL sends no notification: the user's choice brings the one the window acts on.
+    SendMessageTimeoutW(selector, CB_SETCURSEL, static_cast<WPARAM>(item), 0, SMTO_ABORTIFHUNG, ANSWER_TIMEOUT_MS,
+                        &result);
+    const WPARAM command = MAKEWPARAM(GetDlgCtrlID(selector), CBN_SELCHANGE);
+    return SendMessageTimeoutW(window_, WM_COMMAND, command, reinterpret_cast<LPARAM>(selector), SMTO_ABORTIFHUNG,
+                               ANSWER_TIMEOUT_MS, &result) != 0;
 }
 
 RECT ViewerApp::TitleLine() const {

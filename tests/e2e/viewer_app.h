@@ -24,16 +24,19 @@ constexpr COLORREF SEPARATOR_COLOUR = 0x857300;
 constexpr COLORREF PINNED_COLOUR = 0xFFE500;
 constexpr COLORREF BLACK = 0x000000;
 
+// Where the band's icon is drawn, 28 x 28, in client coordinates.
+constexpr RECT ICON_RECT = {8, 7, 36, 35};
+
 constexpr UINT TITLE_FORMAT = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT STATUS_FORMAT = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 
 // <bin>\ndi\normal: the working runtime double.
 std::wstring NormalRuntimeFolder();
 
-// An empty folder in the temporary folder, removed again at the end of its scope.
+// An empty folder in the temporary folder, named after `stem`, removed again at the end of its scope.
 class EmptyFolder {
   public:
-    EmptyFolder();
+    explicit EmptyFolder(const wchar_t* stem = L"hoverpane-no-runtime");
     ~EmptyFolder();
     EmptyFolder(const EmptyFolder&) = delete;
     EmptyFolder& operator=(const EmptyFolder&) = delete;
@@ -57,6 +60,10 @@ class ViewerApp {
     HWND PinButton() const;
     // The popup menu's window (class "#32768") while one is shown, else null.
     HWND MenuWindow() const;
+    // Whether the window is topmost now.
+    bool Topmost() const;
+    // Whether the selector's list is dropped down now.
+    bool SelectorDropped() const;
     // A child control's rectangle in the window's client coordinates.
     RECT ChildInClient(HWND child) const;
     ChildProcess& Process() { return process_; }
@@ -70,6 +77,9 @@ class ViewerApp {
 
     std::vector<std::wstring> SelectorItems() const;
     int SelectedItem() const;
+    // What a user does in the selector: choose item `item` of whatever it lists now. False when the window
+    // did not answer the selector's notification within 2 s.
+    bool ChooseSelectorItem(int item) const;
 
     // The status lines as drawn while no fresh frame is held.
     RECT TitleLine() const;

@@ -14,7 +14,7 @@ TEST_F(ViewerWindow, IsATopmostWindowWithItsTitleSelectorAndPinButton) {
     wchar_t title[64] = {};
     GetWindowTextW(window, title, 64);
     EXPECT_STREQ(title, VIEWER_TITLE);
-    EXPECT_NE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_TRUE(app.Topmost());
     RECT frame = {};
     GetWindowRect(window, &frame);
     EXPECT_EQ(frame.left, 80);
@@ -66,17 +66,18 @@ TEST_F(ViewerWindow, WithoutASourceShowsTheWaitingStatusUnderTheBand) {
             ASSERT_EQ(client.At(x, y), BLACK) << "picture area at " << x << "," << y;
         }
     }
-    // The icon is drawn at x 8, y 7, 28 x 28.
     const size_t iconBackground = [&] {
         size_t n = 0;
-        for (int y = 7; y < 35; ++y) {
-            for (int x = 8; x < 36; ++x) {
+        for (int y = ICON_RECT.top; y < ICON_RECT.bottom; ++y) {
+            for (int x = ICON_RECT.left; x < ICON_RECT.right; ++x) {
                 n += client.At(x, y) == BACKGROUND_COLOUR ? 1 : 0;
             }
         }
         return n;
     }();
-    EXPECT_LT(iconBackground, 28u * 28u) << "no icon in the band";
+    const size_t iconPixels =
+        static_cast<size_t>(ICON_RECT.right - ICON_RECT.left) * static_cast<size_t>(ICON_RECT.bottom - ICON_RECT.top);
+    EXPECT_LT(iconBackground, iconPixels) << "no icon in the band";
 }
 
 TEST_F(ViewerWindow, WithoutARuntimeAsksToInstallIt) {
@@ -133,24 +134,21 @@ TEST_F(ViewerWindow, ClosingEndsTheProcessWithin1sWithCode0) {
 // hoverpane.exe copied alone into a folder of its own, removed again at the end of its scope.
 class ViewerWithoutIcon {
   public:
-    ViewerWithoutIcon() : folder(UniqueTempPath(L"hoverpane-no-icon", L"")), exe(folder + L"\\hoverpane.exe") {
-        CreateDirectoryW(folder.c_str(), nullptr);
+    ViewerWithoutIcon() : folder(L"hoverpane-no-icon"), exe(folder.Path() + L"\\hoverpane.exe") {
         copied = CopyFileW((ExecutableFolder() + L"hoverpane.exe").c_str(), exe.c_str(), TRUE) != 0;
     }
-    ~ViewerWithoutIcon() {
-        DeleteFileW(exe.c_str());
-        RemoveDirectoryW(folder.c_str());
-    }
+    // The folder can only go once it is empty again.
+    ~ViewerWithoutIcon() { DeleteFileW(exe.c_str()); }
     ViewerWithoutIcon(const ViewerWithoutIcon&) = delete;
     ViewerWithoutIcon& operator=(const ViewerWithoutIcon&) = delete;
 
-    const std::wstring folder;
+    const EmptyFolder folder;
     const std::wstring exe;
     bool copied = false;
 };
 
 bool InsideIcon(int x, int y) {
-    return x >= 8 && x < 36 && y >= 7 && y < 35;
+    return PtInRect(&ICON_RECT, POINT{x, y}) != 0;
 }
 
 TEST_F(ViewerWindow, StartedWithoutItsIconShowsTheBandWithoutItAndWorksOtherwise) {

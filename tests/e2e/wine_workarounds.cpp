@@ -1,11 +1,13 @@
 #include "tests/e2e/wine_workarounds.h"
 
+#include "tests/test_support.h"
+
 namespace {
 
 class UnmanagedViewerWindows {
   public:
     void Apply() {
-        if (applied_ || GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+        if (applied_ || !RunningUnderWine()) {
             return;
         }
         applied_ = true;

@@ -17,7 +17,6 @@ struct FrameContent {
     FrameShape shape;
     bool withData = true;
     std::unique_ptr<uint8_t[]> buffer;
-    size_t dataOffset = 0;
 };
 
 bool HoldsDefaults(const NdiVideoFrame& f) {
@@ -32,11 +31,9 @@ void FillContent(FrameContent& content, uint32_t solidPixel) {
     if (!content.withData) {
         return;
     }
-    const FrameShape& shape = content.shape;
-    const size_t bytes = FrameBufferBytes(shape.xres, shape.yres, shape.stride);
+    const size_t bytes = FrameBufferBytes(content.shape);
     content.buffer = TakeFrameBuffer(bytes);
-    FillFrame(content.buffer.get(), bytes, shape.xres, shape.yres, shape.stride, solidPixel);
-    content.dataOffset = FrameDataOffset(shape.yres, shape.stride);
+    FillFrame(content.buffer.get(), bytes, content.shape, solidPixel);
 }
 
 // Registers the frame and fills the program's record; returns the log line's ending. Mutex held.
@@ -47,9 +44,9 @@ std::string Deliver(DoubleState& state, FrameContent& content, NdiVideoFrame* vi
     const FrameShape& shape = content.shape;
     OutstandingFrame frame;
     frame.id = ++state.lastFrameId;
-    frame.data = content.withData ? content.buffer.get() + content.dataOffset : nullptr;
+    frame.data = content.withData ? content.buffer.get() + FrameDataOffset(shape) : nullptr;
     frame.buffer = std::move(content.buffer);
-    frame.bytes = content.withData ? FrameBufferBytes(shape.xres, shape.yres, shape.stride) : 0;
+    frame.bytes = content.withData ? FrameBufferBytes(shape) : 0;
     video->xres = shape.xres;
     video->yres = shape.yres;
     video->fourCC = shape.fourCC;
@@ -151,7 +148,6 @@ int32_t RecvCaptureV2(RecvHandle handle, NdiVideoFrame* video, void* audio, void
                 FrameContent content;
                 content.shape = frame.shape;
                 content.buffer = std::move(frame.buffer);
-                content.dataOffset = FrameDataOffset(frame.shape.yres, frame.shape.stride);
                 return finish(FRAME_VIDEO, Deliver(state, content, video));
             }
             if (result == PublishedWait::STOPPED) {

@@ -152,31 +152,33 @@ void RecvDestroy(RecvHandle handle) {
 
 void RecvConnect(RecvHandle handle, const NdiSource* source) {
     DoubleState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Count(state, Operation::RECV_CONNECT);
-    const std::string receiverName = ReceiverName(state, handle);
-    std::string line = "recv_connect receiver=" + receiverName + " source=";
-    OptionalText name, url;
-    if (source == nullptr) {
-        line += "none";
-    } else {
-        name = CopyText(source->name);
-        url = CopyText(source->url);
-        line += Describe(name) + "|" + Describe(url);
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Count(state, Operation::RECV_CONNECT);
+        const std::string receiverName = ReceiverName(state, handle);
+        std::string line = "recv_connect receiver=" + receiverName + " source=";
+        OptionalText name, url;
+        if (source == nullptr) {
+            line += "none";
+        } else {
+            name = CopyText(source->name);
+            url = CopyText(source->url);
+            line += Describe(name) + "|" + Describe(url);
+        }
+        LogLine(state, line);
+        DoubleReceiver* receiver = static_cast<DoubleReceiver*>(handle);
+        if (state.receivers.count(receiver) > 0) {
+            receiver->connected = source != nullptr;
+            receiver->name = std::move(name);
+            receiver->url = std::move(url);
+            // A new connection starts over with the newest published frame.
+            receiver->publisherId = 0;
+            receiver->lastSequence = 0;
+        }
     }
-    LogLine(state, line);
-    // As a runtime would, the double keeps no buffers for a source that is no longer received.
+    // As a runtime would, the double keeps no buffers for a source that is no longer received; they go
+    // after the lock is released, as a freed frame's buffer is kept.
     ReleaseFrameBuffers();
-    if (state.receivers.count(static_cast<DoubleReceiver*>(handle)) == 0) {
-        return;
-    }
-    DoubleReceiver* receiver = static_cast<DoubleReceiver*>(handle);
-    receiver->connected = source != nullptr;
-    receiver->name = std::move(name);
-    receiver->url = std::move(url);
-    // A new connection starts over with the newest published frame.
-    receiver->publisherId = 0;
-    receiver->lastSequence = 0;
 }
 
 template <int SLOT>

@@ -20,18 +20,18 @@ size_t Positive(int value) {
 
 }  // namespace
 
-size_t FrameBufferBytes(int xres, int yres, int stride) {
-    const size_t rows = Positive(yres);
-    const size_t rowBytes = std::max(Magnitude(stride), 4 * Positive(xres));
+size_t FrameBufferBytes(const FrameShape& shape) {
+    const size_t rows = Positive(shape.yres);
+    const size_t rowBytes = std::max(Magnitude(shape.stride), 4 * Positive(shape.xres));
     // At least one byte, so every frame gets its own pointer even when it is empty.
     return std::max<size_t>(rowBytes * rows, 1);
 }
 
-size_t FrameDataOffset(int yres, int stride) {
-    if (stride >= 0 || yres <= 1) {
+size_t FrameDataOffset(const FrameShape& shape) {
+    if (shape.stride >= 0 || shape.yres <= 1) {
         return 0;
     }
-    return Magnitude(stride) * (static_cast<size_t>(yres) - 1);
+    return Magnitude(shape.stride) * (static_cast<size_t>(shape.yres) - 1);
 }
 
 void PatternPixel(int x, int y, uint32_t solidPixel, uint8_t out[4]) {
@@ -47,13 +47,13 @@ void PatternPixel(int x, int y, uint32_t solidPixel, uint8_t out[4]) {
     out[3] = 0x7F;
 }
 
-void FillFrame(uint8_t* buffer, size_t bytes, int xres, int yres, int stride, uint32_t solidPixel) {
+void FillFrame(uint8_t* buffer, size_t bytes, const FrameShape& shape, uint32_t solidPixel) {
     std::memset(buffer, ROW_PADDING, bytes);
-    const size_t step = Magnitude(stride);
-    const size_t width = Positive(xres);
-    const int rows = yres > 0 ? yres : 0;
+    const size_t step = Magnitude(shape.stride);
+    const size_t width = Positive(shape.xres);
+    const int rows = shape.yres > 0 ? shape.yres : 0;
     for (int memoryRow = 0; memoryRow < rows; ++memoryRow) {
-        const int y = stride < 0 ? rows - 1 - memoryRow : memoryRow;
+        const int y = shape.stride < 0 ? rows - 1 - memoryRow : memoryRow;
         const size_t start = step * static_cast<size_t>(memoryRow);
         // With a stride below 4 * xres the rows overlap; the later row wins, and nothing is written past the end.
         const size_t pixels = start >= bytes ? 0 : std::min(width, (bytes - start) / 4);

@@ -16,11 +16,11 @@ struct FrameShape {
 
 // Bytes to allocate for a frame: |stride| rows of yres, but never less than packed rows so a program that
 // reads 4 * xres per row from a too-small stride stays inside the buffer.
-size_t FrameBufferBytes(int xres, int yres, int stride);
+size_t FrameBufferBytes(const FrameShape& shape);
 
 // Offset from the buffer's start to the pointer handed out: a negative stride points at the last row in
 // memory, bottom-up as the runtime does it.
-size_t FrameDataOffset(int yres, int stride);
+size_t FrameDataOffset(const FrameShape& shape);
 
 // The four bytes of pixel (x, y), counted in image rows: `solidPixel` little-endian, or with 0 the
 // coordinate pattern B = x, G = y, R = high nibbles of x and y, A = 0x7F.
@@ -28,7 +28,7 @@ void PatternPixel(int x, int y, uint32_t solidPixel, uint8_t out[4]);
 
 // Fills a buffer of FrameBufferBytes: image rows in memory order as the stride says, row bytes past
 // 4 * xres set to 0xEE.
-void FillFrame(uint8_t* buffer, size_t bytes, int xres, int yres, int stride, uint32_t solidPixel);
+void FillFrame(uint8_t* buffer, size_t bytes, const FrameShape& shape, uint32_t solidPixel);
 
 // 32-bit FNV-1a of the bytes up to the terminator; NULL hashes like the empty text.
 uint32_t Fnv1a32(const char* text);

@@ -252,7 +252,8 @@ PublishedWait TakeFrame(const SharedSlot& s, const PublishedKey& key, int64_t la
     if (s.sequence <= lastSequence) {
         return PublishedWait::TIMEOUT;
     }
-    const size_t bufferBytes = FrameBufferBytes(s.xres, s.yres, s.stride);
+    const FrameShape shape = {s.xres, s.yres, s.stride, s.fourCC, s.aspect};
+    const size_t bufferBytes = FrameBufferBytes(shape);
     frame.buffer = TakeFrameBuffer(bufferBytes);
     const size_t copied = std::min<size_t>(s.frameBytes, bufferBytes);
     // Only what the publisher's bytes do not cover gets the marker fill.
@@ -265,8 +266,7 @@ PublishedWait TakeFrame(const SharedSlot& s, const PublishedKey& key, int64_t la
         std::memcpy(frame.buffer.get(), view, copied);
     }
     frame.sequence = s.sequence;
-    frame.shape = {s.xres, s.yres, s.stride, s.fourCC, s.aspect};
-    frame.bytes = bufferBytes;
+    frame.shape = shape;
     return PublishedWait::FRAME;
 }
 

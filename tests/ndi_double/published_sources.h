@@ -31,7 +31,6 @@ struct PublishedKey {
 struct PublishedFrame {
     int64_t sequence = 0;
     FrameShape shape;
-    size_t bytes = 0;
     std::unique_ptr<uint8_t[]> buffer;
 };
 

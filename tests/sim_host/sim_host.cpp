@@ -19,6 +19,7 @@
 #include "tests/sim_host/command_decode.h"
 #include "tests/sim_host/sim_options.h"
 #include "tests/sim_host/test_pattern.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ std::atomic<bool> g_running{true};
 BOOL WINAPI OnConsoleControl(DWORD) {
     g_running = false;
     return TRUE;
-}
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) {
-        return std::wstring();
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n);
-    return out;
 }
 
 // One line per command, written through at once so a test reading the file sees it without delay.
@@ -144,7 +135,7 @@ void ListenUdp(SOCKET socket, uint16_t port, CommandLog& log, Cameras& cameras) 
 }
 
 HANDLE OpenMailslot(const std::string& cameraId) {
-    const std::wstring path = L"\\\\.\\mailslot\\VANTREL.Camera." + Widen(cameraId);
+    const std::wstring path = L"\\\\.\\mailslot\\VANTREL.Camera." + WidenAscii(cameraId);
     return CreateMailslotW(path.c_str(), 0, LISTEN_TIMEOUT_MS, nullptr);
 }
 

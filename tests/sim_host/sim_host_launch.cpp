@@ -4,7 +4,6 @@
 #include <ws2tcpip.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cwctype>
 
 namespace {
@@ -94,12 +93,6 @@ std::wstring QuoteArgument(const std::wstring& arg) {
     return quoted + L"\"";
 }
 
-void UsePrivateSourceScope() {
-    if (GetEnvironmentVariableW(L"NDI_DOUBLE_SCOPE", nullptr, 0) == 0) {
-        SetEnvironmentVariableW(L"NDI_DOUBLE_SCOPE", (L"test-" + std::to_wstring(GetCurrentProcessId())).c_str());
-    }
-}
-
 bool ChildProcess::Start(const std::wstring& exe,
                          const std::vector<std::wstring>& args,
                          const EnvironmentChanges& changes) {
@@ -159,8 +152,8 @@ SimHost::~SimHost() {
 bool SimHost::Start(const std::vector<std::wstring>& args) {
     logPath_ = UniqueTempPath(L"sim_host_log", L".txt");
     readyPath_ = UniqueTempPath(L"sim_host_ready", L".txt");
-    std::vector<std::wstring> all = {L"--double=" + ExecutableFolder() + L"ndi\\normal", L"--quiet",
-                                     L"--log=" + logPath_, L"--ready=" + readyPath_};
+    std::vector<std::wstring> all = {L"--double=" + NdiDoubleFolder(L"normal"), L"--quiet", L"--log=" + logPath_,
+                                     L"--ready=" + readyPath_};
     all.insert(all.end(), args.begin(), args.end());
     failure_.clear();
     if (!process_.Start(ExecutableFolder() + L"sim_host.exe", all, {})) {

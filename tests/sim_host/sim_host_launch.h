@@ -14,11 +14,6 @@
 // A path in the temporary folder that no other run uses: "<temp>\<stem>-<pid>-<tick>-<counter><suffix>".
 std::wstring UniqueTempPath(const std::wstring& stem, const std::wstring& suffix);
 
-// Gives this test process its own world of published sources (NDI_DOUBLE_SCOPE) unless it has one, so
-// the programs it starts see only each other's sources, not those of tests running beside it.
-// ChildProcess::Start calls it.
-void UsePrivateSourceScope();
-
 // Variables to change in a child's environment; an empty value removes the variable.
 using EnvironmentChanges = std::vector<std::pair<std::wstring, std::wstring>>;
 
@@ -30,7 +25,8 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts `exe` with `args` (each quoted as needed) and this process's environment changed by `changes`.
+    // Starts `exe` with `args` (each quoted as needed) and this process's environment changed by `changes`,
+    // in this process's own world of published sources (UsePrivateSourceScope).
     bool Start(const std::wstring& exe, const std::vector<std::wstring>& args, const EnvironmentChanges& changes);
 
     // Waits up to `timeoutMs` for the exit; true with its code when it has ended.

@@ -19,10 +19,6 @@ double FileTimeSeconds(const FILETIME& time) {
     return static_cast<double>(ticks) / 1e7;  // 100 ns units
 }
 
-bool RunningUnderWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // A small Linux file seen through drive Z:, or "" when it cannot be read.
 std::string ReadUnixFile(const std::wstring& path) {
     return ReadWholeFile(L"Z:" + path);

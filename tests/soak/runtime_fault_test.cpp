@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "tests/case_names.h"
-#include "tests/e2e/viewer_app.h"
+#include "tests/e2e/viewer_test.h"
 
 namespace {
 
@@ -16,25 +16,18 @@ struct RuntimeFault {
     const wchar_t* doubleBuild;  // a build of the runtime double under bin\ndi, or NULL for an empty folder
 };
 
-class BrokenRuntime : public ::testing::TestWithParam<RuntimeFault> {
-  protected:
-    void SetUp() override {
-        SetProcessDPIAware();
-        ASSERT_TRUE(ViewerWindows().empty()) << "a viewer from an earlier test still runs";
-    }
-};
+class BrokenRuntime : public ViewerTest, public ::testing::WithParamInterface<RuntimeFault> {};
 
 TEST_P(BrokenRuntime, LeavesTheWindowUpAskingForTheRuntimeAndClosesWith0) {
     const RuntimeFault& fault = GetParam();
     std::unique_ptr<EmptyFolder> empty;
     std::wstring folder;
     if (fault.doubleBuild != nullptr) {
-        folder = ExecutableFolder() + L"ndi\\" + fault.doubleBuild;
+        folder = NdiDoubleFolder(fault.doubleBuild);
     } else {
         empty = std::make_unique<EmptyFolder>();
         folder = empty->Path();
     }
-    ViewerApp app;
     ASSERT_TRUE(app.Start(folder)) << fault.what;
     std::string why;
     EXPECT_TRUE(app.WaitForWaitingStatus(INSTALL_STATUS, 5000, why)) << fault.what << ": " << why;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "receiver/ndi_abi.h"
-#include "tests/e2e/viewer_app.h"
+#include "tests/e2e/viewer_test.h"
 #include "tests/ndi_double_client.h"
 #include "tests/soak/process_meter.h"
 
@@ -176,22 +176,11 @@ bool Answers(HWND window) {
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ANSWER_TIMEOUT_MS, &result) != 0;
 }
 
-// What a user does in the selector: choose item `item` of whatever it lists now.
-bool ChooseSource(HWND window, HWND selector, int item) {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(selector, CB_SETCURSEL, static_cast<WPARAM>(item), 0, SMTO_ABORTIFHUNG, ANSWER_TIMEOUT_MS,
-                        &result);
-    const WPARAM command = MAKEWPARAM(GetDlgCtrlID(selector), CBN_SELCHANGE);
-    return SendMessageTimeoutW(window, WM_COMMAND, command, reinterpret_cast<LPARAM>(selector), SMTO_ABORTIFHUNG,
-                               ANSWER_TIMEOUT_MS, &result) != 0;
-}
+using ViewerSoak = ViewerTest;
 
-TEST(ViewerSoak, StaysUpWithFlatMemoryThroughAMinuteOfChurnAndStillShowsAndClosesWith0) {
-    SetProcessDPIAware();
-    ASSERT_TRUE(ViewerWindows().empty()) << "a viewer from an earlier test still runs";
+TEST_F(ViewerSoak, StaysUpWithFlatMemoryThroughAMinuteOfChurnAndStillShowsAndClosesWith0) {
     NdiDoubleClient ndi;
     ASSERT_TRUE(LoadNdiDouble(NormalRuntimeFolder(), ndi));
-    ViewerApp app;
     ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
     const HWND window = app.Window();
     const HWND selector = app.Selector();
@@ -220,7 +209,7 @@ TEST(ViewerSoak, StaysUpWithFlatMemoryThroughAMinuteOfChurnAndStillShowsAndClose
         }
         DWORD_PTR count = 0;
         SendMessageTimeoutW(selector, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, ANSWER_TIMEOUT_MS, &count);
-        ASSERT_TRUE(ChooseSource(window, selector, static_cast<int>(random() % (count > 0 ? count : 1))))
+        ASSERT_TRUE(app.ChooseSelectorItem(static_cast<int>(random() % (count > 0 ? count : 1))))
             << "a selection went unanswered after " << at << " s";
         ++selections;
         if (step % 3 == 0) {
@@ -247,7 +236,7 @@ TEST(ViewerSoak, StaysUpWithFlatMemoryThroughAMinuteOfChurnAndStillShowsAndClose
     // Afterwards it still does its job: a steady source, chosen automatically, reaches the screen.
     const int steady = ndi.publishSource("VANTREL - Viewport Steady", "127.0.0.1:5966");
     ASSERT_GE(steady, 0);
-    ASSERT_TRUE(ChooseSource(window, selector, 0));
+    ASSERT_TRUE(app.ChooseSelectorItem(0));
     PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);
     constexpr COLORREF STEADY = RGB(0x3C, 0xB4, 0x78);
     std::vector<uint32_t> frame(640 * 360, 0xFF000000u | (GetBValue(STEADY) | GetGValue(STEADY) << 8 |

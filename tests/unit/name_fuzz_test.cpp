@@ -160,7 +160,7 @@ TEST(NameRulesFuzz, InvariantsHoldOnGeneratedNamesAndUrls) {
         ASSERT_EQ(port, ExpectedPort(name));
         ports += port != 0;
 
-        // Labels only ever lose bytes, and only where a tag starts.
+        // Labels never gain bytes, and a name without tags keeps them all.
         const std::string label = StripSourceTags(name);
         ASSERT_LE(label.size(), name.size());
         if (tag == std::string::npos && name.find(" [port:") == std::string::npos) {

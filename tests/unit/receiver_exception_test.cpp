@@ -8,6 +8,7 @@
 #include <new>
 
 #include "tests/case_names.h"
+#include "tests/unit/host_source_names.h"
 #include "tests/unit/receiver_fixture.h"
 
 namespace {
@@ -79,7 +80,7 @@ namespace {
 using ReceiverFailure = ReceiverWithDouble;
 
 TEST_F(ReceiverFailure, AFailedPixelAllocationEndsTheWorkerCleanly) {
-    const char* const name = "VANTREL - Viewport 1";
+    const char* const name = PLAIN_1;
     ASSERT_TRUE(ShowingAFrameFrom(name, {name}, {"10.0.0.9:5961"}));
 
     // A 2048 x 2048 frame needs 16 MiB of pixels: more than the armed limit.
@@ -133,7 +134,7 @@ class ReceiverExhausted : public ReceiverWithDouble, public testing::WithParamIn
 TEST_P(ReceiverExhausted, StaysUpAndReportsTheFailure) {
     const ExhaustionCase& c = GetParam();
     // A listed host source makes every discovery allocate.
-    SetSources({c.source, "VANTREL - Render"}, {"10.0.0.9:5961", "10.0.0.9:5962"});
+    SetSources({c.source, RENDER}, {"10.0.0.9:5961", "10.0.0.9:5962"});
     receiver.Select(c.source);
     g_sparedThread.store(GetCurrentThreadId());
     g_allowedBeforeFailing.store(c.allowed);
@@ -157,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Points,
                          ReceiverExhausted,
                          testing::Values(
                              // The search's first allocation is its variable buffer, the next its first path.
-                             ExhaustionCase{"from the runtime search's buffer", "VANTREL - Viewport 1", "", 0},
-                             ExhaustionCase{"from the runtime search's first path", "VANTREL - Viewport 1", "", 1},
+                             ExhaustionCase{"from the runtime search's buffer", PLAIN_1, "", 0},
+                             ExhaustionCase{"from the runtime search's first path", PLAIN_1, "", 1},
                              // "Receiving: Cam" fits a string's inline room: writing it must not give up the room made
                              // for the failure text.
                              ExhaustionCase{"after a short status was published", "Cam", "Receiving: Cam", 0}),

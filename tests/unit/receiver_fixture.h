@@ -66,13 +66,13 @@ class ReceiverWithDouble : public testing::Test {
     }
 
     // Reads the status in place: a snapshot would also hold the frame, and be the one that lets it go.
+    std::string StatusNow() {
+        std::lock_guard<std::mutex> lock(receiver.stateMutex);
+        return receiver.state.status;
+    }
+
     bool WaitForStatus(const std::string& status, int timeoutMs = 3000) {
-        return WaitFor(
-            [&] {
-                std::lock_guard<std::mutex> lock(receiver.stateMutex);
-                return receiver.state.status == status;
-            },
-            timeoutMs);
+        return WaitFor([&] { return StatusNow() == status; }, timeoutMs);
     }
 
     // Lists the sources, starts, and waits until `connected` is received and one small frame is shown.
@@ -89,11 +89,6 @@ class ReceiverWithDouble : public testing::Test {
             return testing::AssertionFailure() << "no frame from " << connected;
         }
         return testing::AssertionSuccess();
-    }
-
-    std::string StatusNow() {
-        std::lock_guard<std::mutex> lock(receiver.stateMutex);
-        return receiver.state.status;
     }
 
     bool WaitForCount(const char* operation, int atLeast, int timeoutMs = 3000) {

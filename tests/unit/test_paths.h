@@ -9,7 +9,7 @@
 
 // A build variant of the runtime double: "normal", "no_export", "null_table" or "cpu_refused".
 inline std::wstring DoublePath(const wchar_t* variant) {
-    return NdiDoubleFolder(variant) + L"\\Processing.NDI.Lib.x64.dll";
+    return NdiDoubleFile(NdiDoubleFolder(variant));
 }
 
 // Points the runtime search at one folder only; the other candidates are cleared.
