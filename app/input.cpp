@@ -2,9 +2,9 @@
 #include "app/input.h"
 
 #include "app/input_rules.h"
-#include "app/menu.h"
 #include "app/window_globals.h"
 #include "app/window_layout.h"
+#include "app/window_modes.h"
 #include "camera/camera_control.h"
 #include "camera/camera_transport.h"
 
@@ -19,12 +19,6 @@ bool AltHeld() {
 }
 
 }  // namespace
-
-void EndDrag() {
-    g_dragging = false;
-    // Also without a drag under way; the WM_CAPTURECHANGED it may cause finds the flag already false.
-    ReleaseCapture();
-}
 
 LRESULT OnButtonDown(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const MousePosition position = PositionFromLParam(lParam);
@@ -112,15 +106,4 @@ LRESULT OnKeyDown(HWND hwnd, WPARAM wParam) {
         SetCompactMode(hwnd, false);
     }
     return 0;
-}
-
-void SetCompactMode(HWND hwnd, bool compact) {
-    g_compact = compact;
-    const int show = compact ? SW_HIDE : SW_SHOW;
-    // Only hidden or shown: WM_SIZE keeps placing them, so they come back where the last resize put them.
-    ShowWindow(g_sourceCombo, show);
-    ShowWindow(g_pinButton, show);
-    ApplyPinnedZOrder(hwnd, SWP_FRAMECHANGED);
-    // Painting lays the picture area out from the band's new height.
-    InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "app/input.h"
 #include "app/menu_items.h"
 #include "app/selector_list.h"
 #include "app/window_globals.h"
+#include "app/window_modes.h"
 #include "camera/camera_control.h"
 
 static_assert(MENU_FLAG_NONE == MF_STRING, "menu flags");
@@ -44,11 +44,6 @@ void AppendItems(HMENU menu, const std::vector<MenuEntry>& items, HMENU submenu)
 }
 
 }  // namespace
-
-void ApplyPinnedZOrder(HWND hwnd, UINT extraFlags) {
-    SetWindowPos(hwnd, g_pinned ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | extraFlags);
-}
 
 LRESULT OnCommand(HWND hwnd, WPARAM wParam) {
     const WORD controlId = LOWORD(wParam);

@@ -5,6 +5,3 @@
 
 LRESULT OnCommand(HWND hwnd, WPARAM wParam);
 LRESULT OnRButtonUp(HWND hwnd);
-
-// Topmost while pinned, else not; neither moves, sizes nor activates the window. `extraFlags` adds SWP_ flags.
-void ApplyPinnedZOrder(HWND hwnd, UINT extraFlags);

@@ -1,8 +1,13 @@
 #include "common/source_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/utf8.h"
+
+static_assert(sizeof(CAMERA_VIEWPORT_MARKER) == sizeof(LISTED_CAMERA_VIEWPORT_MARKER), "both forms alike");
+static_assert(sizeof(CAMERA_TAG) == sizeof(LISTED_CAMERA_TAG), "both forms alike");
+static_assert(sizeof(PORT_TAG) == sizeof(LISTED_PORT_TAG), "both forms alike");
 
 namespace {
 
@@ -15,8 +20,8 @@ bool IsSpaceByte(char c) {
 }
 
 // Removes the first occurrence of `tag` through the first "]" at or after it; a tag with no "]" stays.
-void RemoveTag(std::string& text, const char* tag) {
-    const size_t start = text.find(tag);
+void RemoveTag(std::string& text, const SourceTag& tag) {
+    const size_t start = FindSourceTag(text, tag);
     if (start == std::string::npos) {
         return;
     }
@@ -33,9 +38,18 @@ bool NameContains(const std::string& name, const char* text) {
     return name.find(text) != std::string::npos;
 }
 
+bool NameContains(const std::string& name, const SourceTag& tag) {
+    return FindSourceTag(name, tag) != std::string::npos;
+}
+
+size_t FindSourceTag(const std::string& name, const SourceTag& tag) {
+    // The earlier of the two forms is the tag; npos is the largest size_t.
+    return std::min(name.find(tag.written), name.find(tag.listed));
+}
+
 std::string CameraIdentifier(const std::string& sourceName) {
     const size_t tagLength = std::strlen(CAMERA_TAG);
-    const size_t p = sourceName.find(CAMERA_TAG);
+    const size_t p = FindSourceTag(sourceName, CAMERA_TAGS);
     if (p == std::string::npos) {
         return "";
     }
@@ -53,7 +67,7 @@ std::string CameraIdentifier(const std::string& sourceName) {
 }
 
 uint16_t AnnouncedPort(const std::string& sourceName) {
-    const size_t p = sourceName.find(PORT_TAG);
+    const size_t p = FindSourceTag(sourceName, PORT_TAGS);
     if (p == std::string::npos) {
         return 0;
     }
@@ -86,8 +100,8 @@ uint16_t AnnouncedPort(const std::string& sourceName) {
 
 std::string StripSourceTags(std::string sourceName) {
     // The port tag is looked for in what the camera tag's removal left.
-    RemoveTag(sourceName, CAMERA_TAG);
-    RemoveTag(sourceName, PORT_TAG);
+    RemoveTag(sourceName, CAMERA_TAGS);
+    RemoveTag(sourceName, PORT_TAGS);
     return sourceName;
 }
 

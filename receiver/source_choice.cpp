@@ -32,15 +32,14 @@ void SortAndDedupe(std::vector<std::string>& names) {
 const std::string* AutomaticChoice(const std::vector<std::string>& listed, const std::string& currentName) {
     bool cameraViewportsOnly = false;
     for (const std::string& name : listed) {
-        if (NameContains(name, CAMERA_VIEWPORT_MARKER)) {
+        if (NameContains(name, CAMERA_VIEWPORT_MARKERS)) {
             cameraViewportsOnly = true;
             break;
         }
     }
-    const char* marker = cameraViewportsOnly ? CAMERA_VIEWPORT_MARKER : VIEWPORT_MARKER;
     const std::string* first = nullptr;
     for (const std::string& name : listed) {
-        if (!NameContains(name, marker)) {
+        if (cameraViewportsOnly ? !NameContains(name, CAMERA_VIEWPORT_MARKERS) : !NameContains(name, VIEWPORT_MARKER)) {
             continue;
         }
         if (!currentName.empty() && name == currentName) {

@@ -5,6 +5,7 @@
 
 #include "camera/camera_control.h"
 #include "tests/case_names.h"
+#include "tests/ndi_double/listed_names.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -56,9 +57,10 @@ struct PathCase {
 
 class CameraMailslotPaths : public testing::TestWithParam<PathCase> {};
 
-TEST_P(CameraMailslotPaths, NeedTheViewportMarkerAndAValidIdentifier) {
+TEST_P(CameraMailslotPaths, NeedTheViewportMarkerAndAValidIdentifierInEitherForm) {
     const PathCase& c = GetParam();
     EXPECT_EQ(CameraMailslotPath(c.name), c.path) << c.what;
+    EXPECT_EQ(CameraMailslotPath(WithReservedCharactersAsSpaces(c.name)), c.path) << c.what << ", as listed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,17 +108,19 @@ struct AvailabilityCase {
 
 class CameraAvailability : public testing::TestWithParam<AvailabilityCase> {};
 
-TEST_P(CameraAvailability, NeedsAFreshFrameFromACameraViewport) {
+TEST_P(CameraAvailability, NeedsAFreshFrameFromACameraViewportInEitherForm) {
     const AvailabilityCase& c = GetParam();
     ReceiverState state;
-    state.connectedName = c.name;
     state.connectedUrl = "192.168.1.20:5960";
     if (c.hasFrame) {
         auto frame = std::make_shared<VideoFrame>();
         frame->receivedAt = NOW - c.ageNs;
         state.frame = frame;
     }
+    state.connectedName = c.name;
     EXPECT_EQ(CameraControlAvailableAt(state, NOW), c.available) << c.what;
+    state.connectedName = WithReservedCharactersAsSpaces(c.name);
+    EXPECT_EQ(CameraControlAvailableAt(state, NOW), c.available) << c.what << ", as listed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@ namespace {
 const char* const PIECES[] = {
     "VANTREL",    " - Viewport", "VANTREL - Viewport",
     " [camera:",  " [camera",    "[camera:",
+    " [camera ",  " [port ",     "[port ",
     " [port:",    " [port",      "]",
     "]]",         "[",           " ",
     "+",          "-",           "\t",
@@ -34,10 +35,12 @@ class NameGenerator {
         for (int i = 0; i < parts; ++i) {
             switch (Below(8)) {
                 case 0:
-                    name += " [camera:" + HexDigits(Below(6) == 0 ? 28 + Below(8) : 32) + (Below(5) ? "]" : "");
+                    name += (Below(2) ? " [camera:" : " [camera ") + HexDigits(Below(6) == 0 ? 28 + Below(8) : 32) +
+                            (Below(5) ? "]" : "");
                     break;
                 case 1:
-                    name += " [port:" + Spaces() + (Below(4) == 0 ? "+" : "") + Digits() + (Below(5) ? "]" : "");
+                    name += (Below(2) ? " [port:" : " [port ") + Spaces() + (Below(4) == 0 ? "+" : "") + Digits() +
+                            (Below(5) ? "]" : "");
                     break;
                 case 2:
                     name.push_back(static_cast<char>(Below(256)));  // any byte, zero included
@@ -95,13 +98,20 @@ class NameGenerator {
     std::mt19937 random_;
 };
 
+// The first tag in either form, as the host writes it or as NDI lists it, found on its own.
+size_t FirstTag(const std::string& name, const char* written, const char* listed) {
+    const size_t a = name.find(written);
+    const size_t b = name.find(listed);
+    return a == std::string::npos ? b : b == std::string::npos ? a : a < b ? a : b;
+}
+
 bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // The port the first port tag announces, read independently: a run of digits after optional blanks and sign.
 uint32_t ExpectedPort(const std::string& name) {
-    const size_t tag = name.find(" [port:");
+    const size_t tag = FirstTag(name, " [port:", " [port ");
     if (tag == std::string::npos) {
         return 0;
     }
@@ -138,7 +148,7 @@ TEST(NameRulesFuzz, InvariantsHoldOnGeneratedNamesAndUrls) {
         SCOPED_TRACE(testing::Message() << "case " << i);
 
         const std::string id = CameraIdentifier(name);
-        const size_t tag = name.find(" [camera:");
+        const size_t tag = FirstTag(name, " [camera:", " [camera ");
         if (!id.empty()) {
             ++identifiers;
             ASSERT_EQ(id.size(), 32u);
@@ -163,7 +173,7 @@ TEST(NameRulesFuzz, InvariantsHoldOnGeneratedNamesAndUrls) {
         // Labels never gain bytes, and a name without tags keeps them all.
         const std::string label = StripSourceTags(name);
         ASSERT_LE(label.size(), name.size());
-        if (tag == std::string::npos && name.find(" [port:") == std::string::npos) {
+        if (tag == std::string::npos && FirstTag(name, " [port:", " [port ") == std::string::npos) {
             ASSERT_EQ(label, name);
         }
 

@@ -5,6 +5,7 @@
 
 #include "receiver/source_choice.h"
 #include "tests/case_names.h"
+#include "tests/ndi_double/listed_names.h"
 #include "tests/unit/host_source_names.h"
 
 namespace {
@@ -42,18 +43,25 @@ struct AutoCase {
 
 class AutomaticChoiceRules : public testing::TestWithParam<AutoCase> {};
 
-TEST_P(AutomaticChoiceRules, ChoosesAsUsersExpect) {
+// Each case with the names as the host writes them and as the NDI runtime lists them.
+TEST_P(AutomaticChoiceRules, ChoosesAsUsersExpectInBothForms) {
     const AutoCase& c = GetParam();
-    std::vector<std::string> listed = c.listed;
-    SortAndDedupe(listed);
-    const std::string* chosen = AutomaticChoice(listed, c.current);
-    if (c.expected == nullptr) {
-        EXPECT_EQ(chosen, nullptr) << c.what;
-    } else {
-        ASSERT_NE(chosen, nullptr) << c.what;
-        EXPECT_EQ(*chosen, c.expected) << c.what;
-        EXPECT_GE(chosen, listed.data());
-        EXPECT_LT(chosen, listed.data() + listed.size());
+    for (const bool asListed : {false, true}) {
+        auto form = [&](const std::string& name) { return asListed ? WithReservedCharactersAsSpaces(name) : name; };
+        std::vector<std::string> listed;
+        for (const std::string& name : c.listed) {
+            listed.push_back(form(name));
+        }
+        SortAndDedupe(listed);
+        const std::string* chosen = AutomaticChoice(listed, form(c.current));
+        if (c.expected == nullptr) {
+            EXPECT_EQ(chosen, nullptr) << c.what << (asListed ? ", as listed" : "");
+        } else {
+            ASSERT_NE(chosen, nullptr) << c.what << (asListed ? ", as listed" : "");
+            EXPECT_EQ(*chosen, form(c.expected)) << c.what;
+            EXPECT_GE(chosen, listed.data());
+            EXPECT_LT(chosen, listed.data() + listed.size());
+        }
     }
 }
 
@@ -63,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AutoCase{"two plain viewports, none connected", {PLAIN_2, PLAIN_1}, "", PLAIN_1},
                     AutoCase{"connected to the second stays", {PLAIN_1, PLAIN_2}, PLAIN_2, PLAIN_2},
                     AutoCase{"camera viewport takes over a plain one", {PLAIN_1, CAM_B, CAM_A}, PLAIN_1, CAM_A},
+                    AutoCase{"camera viewport before a plain one first by name", {CAM_B, PLAIN_1}, "", CAM_B},
                     AutoCase{"connected camera viewport kept", {CAM_A, CAM_B, PLAIN_1}, CAM_B, CAM_B},
                     AutoCase{"only non-viewport sources", {RENDER}, "", nullptr},
                     AutoCase{"connected one vanished", {PLAIN_1}, PLAIN_2, PLAIN_1},
@@ -70,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AutoCase{"camera tag not right after the marker is plain",
                              {"VANTREL - Viewport X [camera:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa]", PLAIN_2},
                              "",
-                             PLAIN_2}),
+                             PLAIN_2},
+                    AutoCase{"a listed camera viewport among written names",
+                             {PLAIN_1, "VM (VANTREL - Viewport [camera aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa])"},
+                             PLAIN_1,
+                             "VM (VANTREL - Viewport [camera aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa])"}),
     CaseNamedByWhat());
 
 TEST(FindLastRecord, LastEqualNameWinsAndNamesMustMatchWhole) {
