@@ -30,6 +30,8 @@ struct NdiDoubleClient {
     decltype(&NdiDouble_OutstandingFrames) outstandingFrames = nullptr;
     decltype(&NdiDouble_Count) count = nullptr;
     decltype(&NdiDouble_PublishSource) publishSource = nullptr;
+    decltype(&NdiDouble_PublishVerbatim) publishVerbatim = nullptr;
+    decltype(&NdiDouble_ListedName) listedName = nullptr;
     decltype(&NdiDouble_SendVideo) sendVideo = nullptr;
     decltype(&NdiDouble_Unpublish) unpublish = nullptr;
 };
@@ -71,6 +73,8 @@ inline bool LoadNdiDoubleInCurrentScope(const std::wstring& folder, NdiDoubleCli
     bind(client.outstandingFrames, "NdiDouble_OutstandingFrames");
     bind(client.count, "NdiDouble_Count");
     bind(client.publishSource, "NdiDouble_PublishSource");
+    bind(client.publishVerbatim, "NdiDouble_PublishVerbatim");
+    bind(client.listedName, "NdiDouble_ListedName");
     bind(client.sendVideo, "NdiDouble_SendVideo");
     bind(client.unpublish, "NdiDouble_Unpublish");
     if (!complete) {
@@ -85,13 +89,28 @@ inline bool LoadNdiDouble(const std::wstring& folder, NdiDoubleClient& client) {
     return LoadNdiDoubleInCurrentScope(folder, client);
 }
 
-// The whole log, one line per table call.
-inline std::string NdiDoubleLog(const NdiDoubleClient& client) {
-    const int length = client.getLog(nullptr, 0);
+// A text that a control hands out by `read(buffer, size)`: asked for its length first, then for all of it;
+// "" when the control has none (-1).
+template <typename Read>
+std::string ReadControlText(Read read) {
+    const int length = read(nullptr, 0);
+    if (length < 0) {
+        return std::string();
+    }
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    client.getLog(&text[0], length + 1);
+    read(&text[0], length + 1);
     text.resize(static_cast<size_t>(length));
     return text;
+}
+
+// The whole log, one line per table call.
+inline std::string NdiDoubleLog(const NdiDoubleClient& client) {
+    return ReadControlText([&](char* buffer, int size) { return client.getLog(buffer, size); });
+}
+
+// The name under which the viewer lists this process's publication `handle`; "" for no publication.
+inline std::string ListedNameOf(const NdiDoubleClient& client, int handle) {
+    return ReadControlText([&](char* buffer, int size) { return client.listedName(handle, buffer, size); });
 }
 
 // The log's lines, without their line ends.

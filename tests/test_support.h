@@ -1,5 +1,5 @@
 // What every test program needs alike: where the build put the programs and the runtime doubles, a world of
-// published sources of its own, whether Wine runs it, and names that no other run uses.
+// published sources of its own, whether Wine runs it, names that no other run uses, and this machine's name.
 #pragma once
 
 #include <windows.h>
@@ -59,6 +59,20 @@ inline std::string UniqueCameraId() {
     std::snprintf(digits, sizeof(digits), "AbCdEf%08lx%016llx%02x", static_cast<unsigned long>(GetCurrentProcessId()),
                   static_cast<unsigned long long>(RunSalt()), ++calls & 0xffu);
     return std::string(digits, 32);
+}
+
+// This machine's host name, which the NDI runtime puts before the names of the sources sent from here; ""
+// when the system does not tell. Under Wine it is the Linux host name.
+inline std::string ThisMachineName() {
+    wchar_t name[256];
+    DWORD length = 256;
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &length) || length == 0) {
+        return std::string();
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), &text[0], bytes, nullptr, nullptr);
+    return text;
 }
 
 // ASCII text as a wide string, one character per byte: identifiers and names put on a command line or

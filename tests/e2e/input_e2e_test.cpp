@@ -694,8 +694,16 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
          -1,
          true,
          ExpectedTopMenu(EXPECTED_CONTROL_LINE, EXPECTED_SHOW_SELECTOR),
-         {{L"Viewport (automatic)", 100, MENU_FLAG_CHECKED}, {L"SIMHOST (VANTREL - Viewport)", 101, 0}}},
-        // Without camera tags "Viewport 2" sorts before "Viewport [port:...]".
+         {{L"Viewport (automatic)", 100, MENU_FLAG_CHECKED}, {ListedLabel("VANTREL - Viewport"), 101, 0}}},
+        // A name that reaches the viewer as the host wrote it, tags with their colons, is controllable too.
+        {"a controllable viewport listed verbatim, chosen automatically",
+         true,
+         {L"--verbatim"},
+         -1,
+         false,
+         ExpectedTopMenu(EXPECTED_CONTROL_LINE, EXPECTED_HIDE_SELECTOR),
+         {{L"Viewport (automatic)", 100, MENU_FLAG_CHECKED}, {L"VANTREL - Viewport", 101, 0}}},
+        // Without camera tags "Viewport 2" sorts before "Viewport [port ...]".
         {"the second of two viewports without camera control, chosen",
          true,
          {L"--no-camera", L"--viewports=2"},
@@ -703,8 +711,8 @@ TEST_F(ViewerInput, PopupMenuListsItsItemsInOrderWithChecksAndDisabledLines) {
          false,
          ExpectedTopMenu(EXPECTED_VIDEO_ONLY_LINE, EXPECTED_HIDE_SELECTOR),
          {{L"Viewport (automatic)", 100, 0},
-          {L"SIMHOST (VANTREL - Viewport 2)", 101, 0},
-          {L"SIMHOST (VANTREL - Viewport)", 102, MENU_FLAG_CHECKED}}},
+          {ListedLabel("VANTREL - Viewport 2"), 101, 0},
+          {ListedLabel("VANTREL - Viewport"), 102, MENU_FLAG_CHECKED}}},
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.what);

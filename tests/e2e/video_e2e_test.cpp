@@ -105,8 +105,8 @@ TEST_F(ViewerWithHost, SelectorListsTheHostsSourcesByNameAndFollowsThem) {
                             L"--size=320x180", L"--fps=15"}))
         << host.Failure();
     ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
-    const std::vector<std::wstring> first = {L"Viewport (automatic)", L"VANTREL - Viewport b", L"VANTREL - Viewport a",
-                                             L"VANTREL Preview"};
+    const std::vector<std::wstring> first = {L"Viewport (automatic)", ListedLabel("VANTREL - Viewport b"),
+                                             ListedLabel("VANTREL - Viewport a"), ListedLabel("VANTREL Preview")};
     EXPECT_TRUE(WaitUntil([&] { return app.SelectorItems() == first; }, 5000))
         << "items: " << app.SelectorItems().size();
     EXPECT_EQ(app.SelectedItem(), 0);
@@ -114,13 +114,14 @@ TEST_F(ViewerWithHost, SelectorListsTheHostsSourcesByNameAndFollowsThem) {
     ASSERT_TRUE(second.Start({L"--source=VANTREL - Viewport [camera:" + WidenAscii(middle) + L"] c", L"--no-mailslot",
                               L"--no-udp", L"--size=320x180", L"--fps=15", L"--unpublish-after=4"}))
         << second.Failure();
-    const std::vector<std::wstring> both = {L"Viewport (automatic)", L"VANTREL - Viewport b", L"VANTREL - Viewport c",
-                                            L"VANTREL - Viewport a", L"VANTREL Preview"};
+    const std::vector<std::wstring> both = {L"Viewport (automatic)", ListedLabel("VANTREL - Viewport b"),
+                                            ListedLabel("VANTREL - Viewport c"), ListedLabel("VANTREL - Viewport a"),
+                                            ListedLabel("VANTREL Preview")};
     EXPECT_TRUE(WaitUntil([&] { return app.SelectorItems() == both; }, 5000));
 
     // A host that ends takes its sources with it.
     host.Kill();
-    const std::vector<std::wstring> remaining = {L"Viewport (automatic)", L"VANTREL - Viewport c"};
+    const std::vector<std::wstring> remaining = {L"Viewport (automatic)", ListedLabel("VANTREL - Viewport c")};
     EXPECT_TRUE(WaitUntil([&] { return app.SelectorItems() == remaining; }, 5000));
     // One that withdraws its source while it keeps running, too.
     EXPECT_TRUE(
@@ -162,7 +163,7 @@ TEST_F(ViewerWithHost, OpenDropDownIsNotRebuiltAndAnUnchangedListIsNeverRebuilt)
         host.Start({L"--source=VANTREL - Viewport a", L"--no-mailslot", L"--no-udp", L"--size=320x180", L"--fps=15"}))
         << host.Failure();
     ASSERT_TRUE(app.Start(NormalRuntimeFolder()));
-    const std::vector<std::wstring> one = {L"Viewport (automatic)", L"VANTREL - Viewport a"};
+    const std::vector<std::wstring> one = {L"Viewport (automatic)", ListedLabel("VANTREL - Viewport a")};
     ASSERT_TRUE(WaitUntil([&] { return app.SelectorItems() == one; }, 5000));
     SendMessageW(app.Selector(), CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_TRUE(WaitUntil([&] { return app.SelectorDropped(); }, 2000)) << "the list did not drop down";
@@ -183,7 +184,8 @@ TEST_F(ViewerWithHost, OpenDropDownIsNotRebuiltAndAnUnchangedListIsNeverRebuilt)
     EXPECT_TRUE(app.SelectorDropped()) << "the list closed by itself";
 
     SendMessageW(app.Selector(), CB_SHOWDROPDOWN, FALSE, 0);
-    const std::vector<std::wstring> two = {L"Viewport (automatic)", L"VANTREL - Viewport a", L"VANTREL - Viewport b"};
+    const std::vector<std::wstring> two = {L"Viewport (automatic)", ListedLabel("VANTREL - Viewport a"),
+                                           ListedLabel("VANTREL - Viewport b")};
     // 500 ms is 15 ticks, and less than the receiver's second between two listings.
     EXPECT_TRUE(WaitUntil([&] { return app.SelectorItems() == two; }, 500))
         << "not rebuilt within 500 ms of closing; " << app.SelectorItems().size() << " items";

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tests/e2e/wine_workarounds.h"
+#include "tests/ndi_double/listed_names.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ int PictureHeight(int clientHeight, int band = BAND_HEIGHT) {
 
 std::wstring NormalRuntimeFolder() {
     return NdiDoubleFolder(L"normal");
+}
+
+std::wstring ListedLabel(const std::string& sentLabel) {
+    return WidenAscii(ListedSourceName(ThisMachineName(), sentLabel));
 }
 
 EmptyFolder::EmptyFolder(const wchar_t* stem) : path_(UniqueTempPath(stem, L"")) {

@@ -33,6 +33,9 @@ constexpr UINT STATUS_FORMAT = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_E
 // <bin>\ndi\normal: the working runtime double.
 std::wstring NormalRuntimeFolder();
 
+// What the viewer shows for a source that a host on this machine sends as `sentLabel`, a name without tags.
+std::wstring ListedLabel(const std::string& sentLabel);
+
 // An empty folder in the temporary folder, named after `stem`, removed again at the end of its scope.
 class EmptyFolder {
   public:

@@ -30,6 +30,15 @@ std::string Describe(const OptionalText& text) {
     return text.present ? text.text : "null";
 }
 
+int CopyOut(const std::string& text, char* buffer, int size) {
+    if (buffer != nullptr && size > 0) {
+        const size_t copied = std::min(text.size(), static_cast<size_t>(size) - 1);
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = '\0';
+    }
+    return static_cast<int>(text.size());
+}
+
 DoubleState& State() {
     // Never destroyed: the program's worker may still call in while the process exits.
     static DoubleState* state = new DoubleState;
@@ -172,12 +181,7 @@ DOUBLE_EXPORT void NdiDouble_SetLogging(int enabled) {
 DOUBLE_EXPORT int NdiDouble_GetLog(char* buffer, int size) {
     DoubleState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (buffer != nullptr && size > 0) {
-        const size_t copied = std::min(state.log.size(), static_cast<size_t>(size) - 1);
-        std::memcpy(buffer, state.log.data(), copied);
-        buffer[copied] = '\0';
-    }
-    return static_cast<int>(state.log.size());
+    return CopyOut(state.log, buffer, size);
 }
 
 DOUBLE_EXPORT int NdiDouble_OutstandingFrames(void) {

@@ -27,7 +27,12 @@ DOUBLE_EXPORT void NdiDouble_SetLogging(int enabled);
 DOUBLE_EXPORT int NdiDouble_GetLog(char* buffer, int size);
 DOUBLE_EXPORT int NdiDouble_OutstandingFrames(void);
 DOUBLE_EXPORT int NdiDouble_Count(const char* operation);
+// Listed as the runtime lists a source that this machine sends: "MACHINE (name)", reserved characters as
+// spaces. The verbatim form is listed exactly as given.
 DOUBLE_EXPORT int NdiDouble_PublishSource(const char* name, const char* url);
+DOUBLE_EXPORT int NdiDouble_PublishVerbatim(const char* name, const char* url);
+// The name under which this process's publication `handle` is listed (like NdiDouble_GetLog), or -1.
+DOUBLE_EXPORT int NdiDouble_ListedName(int handle, char* buffer, int size);
 DOUBLE_EXPORT int NdiDouble_SendVideo(int handle,
                                       int xres,
                                       int yres,

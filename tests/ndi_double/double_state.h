@@ -22,6 +22,8 @@ struct OptionalText {
 OptionalText CopyText(const char* text);
 // The text, or "null".
 std::string Describe(const OptionalText& text);
+// Copies `text` into a caller's buffer of `size` bytes, cut to fit and zero-terminated; its whole length.
+int CopyOut(const std::string& text, char* buffer, int size);
 
 enum class Operation {
     LOAD,

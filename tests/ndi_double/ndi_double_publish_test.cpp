@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ndi_double/listed_names.h"
 #include "tests/ndi_double/ndi_double_test_support.h"
 
 namespace {
@@ -35,13 +36,15 @@ class DoublePublishTest : public DoubleTest {
         api.findDestroy(finder);
         DoubleTest::TearDown();
     }
-    int Publish(const std::string& name, const char* url) {
-        const int handle = client.publishSource(name.c_str(), url);
+    int Publish(const std::string& name, const char* url, bool verbatim = false) {
+        const int handle = (verbatim ? client.publishVerbatim : client.publishSource)(name.c_str(), url);
         if (handle >= 0) {
             handles.push_back(handle);
         }
         return handle;
     }
+    // How the listing names a source that this machine sends as `sentName`.
+    static std::string Listed(const std::string& sentName) { return ListedSourceName(ThisMachineName(), sentName); }
     // The current listing's records, as texts ("null" for a NULL pointer).
     std::vector<std::pair<std::string, std::string>> List() {
         uint32_t count = 0;
@@ -85,26 +88,70 @@ TEST_F(DoublePublishTest, PublishedSourcesFollowTheScriptedOnesAndLeaveWhenUnpub
     EXPECT_EQ(listed[0], std::make_pair(std::string("Scripted"), std::string("null")));
     std::vector<std::pair<std::string, std::string>> ours;
     for (const auto& record : listed) {
-        if (record.first == first || record.first == second) {
+        if (record.first == Listed(first) || record.first == Listed(second)) {
             ours.push_back(record);
         }
     }
-    EXPECT_EQ(ours, (std::vector<std::pair<std::string, std::string>>{{first, "127.0.0.1:5961"}, {second, "null"}}));
+    EXPECT_EQ(ours, (std::vector<std::pair<std::string, std::string>>{{Listed(first), "127.0.0.1:5961"},
+                                                                      {Listed(second), "null"}}));
 
     client.unpublish(a);
     listed = List();
     for (const auto& record : listed) {
-        EXPECT_NE(record.first, first);
+        EXPECT_NE(record.first, Listed(first));
     }
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), std::make_pair(second, std::string("null"))), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), std::make_pair(Listed(second), std::string("null"))), 1);
+}
+
+struct ListedCase {
+    const char* what;
+    bool verbatim;
+    std::string listed;
+};
+
+TEST_F(DoublePublishTest, SentNamesAreListedUnderThisMachinesNameWithReservedCharactersAsSpaces) {
+    ASSERT_FALSE(ThisMachineName().empty());
+    const std::string id = "0123456789abcdef0123456789ABCDEF";
+    const std::string unique = UniqueName("listed");
+    const std::string sent = "VANTREL - Viewport [camera:" + id + "] [port:47021] a\\b/c*d?e\"f<g>h|i " + unique;
+    const ListedCase cases[] = {
+        {"as the runtime lists it", false,
+         Listed("VANTREL - Viewport [camera " + id + "] [port 47021] a b c d e f g h i " + unique)},
+        {"verbatim", true, sent},
+    };
+    for (const ListedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int handle = Publish(sent, "127.0.0.1:4", c.verbatim);
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(ListedNameOf(client, handle), c.listed);
+        const auto listed = List();
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), std::make_pair(c.listed, std::string("127.0.0.1:4"))), 1);
+        // Connected through the listing's record, as the program connects, the receiver gets the frames.
+        const unsigned char pixel[4] = {5, 6, 7, 8};
+        ASSERT_EQ(client.sendVideo(handle, 1, 1, TEST_BGRX, 4, 0.0f, pixel), 1);
+        ASSERT_TRUE(ConnectToListed(c.listed));
+        TestVideoFrame frame = DefaultFrame();
+        ASSERT_EQ(api.capture(receiver, &frame, nullptr, nullptr, 1000), 1);
+        EXPECT_EQ(ReadLe32(frame.data), 0x08070605u);
+        api.freeVideo(receiver, &frame);
+        client.unpublish(handle);
+        EXPECT_EQ(client.listedName(handle, nullptr, 0), -1) << "no longer a publication of this process";
+    }
 }
 
 TEST_F(DoublePublishTest, RegistryRefusesTooLongTextsAndAFullTable) {
-    EXPECT_EQ(client.publishSource(nullptr, nullptr), -1);
-    EXPECT_EQ(Publish(std::string(256, 'n'), nullptr), -1);
-    EXPECT_EQ(Publish("url too long", std::string(128, 'u').c_str()), -1);
-    EXPECT_GE(Publish(std::string(255, 'n'), std::string(127, 'u').c_str()), 0);
-    const size_t before = List().size();
+    for (const bool verbatim : {false, true}) {
+        SCOPED_TRACE(verbatim ? "verbatim" : "as sent");
+        EXPECT_EQ((verbatim ? client.publishVerbatim : client.publishSource)(nullptr, nullptr), -1);
+        EXPECT_EQ(Publish(std::string(256, 'n'), nullptr, verbatim), -1);
+        EXPECT_EQ(Publish("url too long", std::string(128, 'u').c_str(), verbatim), -1);
+    }
+    const std::string longest(255, 'n');
+    EXPECT_GE(Publish(longest, std::string(127, 'u').c_str()), 0);
+    // The listed form, longer than anything a publisher may send, is listed whole.
+    auto listed = List();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), std::make_pair(Listed(longest), std::string(127, 'u'))), 1);
+    const size_t before = listed.size();
     int taken = 1;
     while (Publish(UniqueName(std::to_string(taken).c_str()), nullptr) >= 0) {
         ++taken;
@@ -119,7 +166,7 @@ TEST_F(DoublePublishTest, ConnectedReceiverGetsEachNewFrameOnce) {
     const std::string name = UniqueName("frames");
     const int handle = Publish(name, "127.0.0.1:1");
     ASSERT_GE(handle, 0);
-    ASSERT_TRUE(ConnectToListed(name));
+    ASSERT_TRUE(ConnectToListed(Listed(name)));
 
     TestVideoFrame frame = DefaultFrame();
     auto start = TestClock::now();
@@ -171,19 +218,22 @@ TEST_F(DoublePublishTest, ConnectedReceiverGetsEachNewFrameOnce) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "recv_free_video_v2 receiver=R1 frame=2"), lines.end());
 }
 
-TEST_F(DoublePublishTest, OnlyTheExactNameAndUrlReceivePublishedFrames) {
+TEST_F(DoublePublishTest, OnlyTheExactListedNameAndUrlReceivePublishedFrames) {
     const std::string name = UniqueName("exact");
+    const std::string listed = Listed(name);
     const int handle = Publish(name, "127.0.0.1:2");
     ASSERT_GE(handle, 0);
     const unsigned char pixel[4] = {1, 2, 3, 4};
     ASSERT_EQ(client.sendVideo(handle, 1, 1, TEST_BGRX, 4, 0.0f, pixel), 1);
-    const TestSource others[] = {{name.c_str(), nullptr}, {name.c_str(), "127.0.0.1:3"}};
+    const TestSource others[] = {
+        {listed.c_str(), nullptr}, {listed.c_str(), "127.0.0.1:3"}, {name.c_str(), "127.0.0.1:2"}};
     for (const TestSource& other : others) {
+        SCOPED_TRACE(other.name);
         api.connect(receiver, &other);
         TestVideoFrame frame = DefaultFrame();
         EXPECT_EQ(api.capture(receiver, &frame, nullptr, nullptr, 50), 0);
     }
-    const TestSource same = {name.c_str(), "127.0.0.1:2"};
+    const TestSource same = {listed.c_str(), "127.0.0.1:2"};
     api.connect(receiver, &same);
     TestVideoFrame frame = DefaultFrame();
     ASSERT_EQ(api.capture(receiver, &frame, nullptr, nullptr, 50), 1);
@@ -200,7 +250,7 @@ TEST_F(DoublePublishTest, FramesGrowUpToTheLargestTheProgramAccepts) {
     const std::string name = UniqueName("grow");
     const int handle = Publish(name, nullptr);
     ASSERT_GE(handle, 0);
-    ASSERT_TRUE(ConnectToListed(name));
+    ASSERT_TRUE(ConnectToListed(Listed(name)));
     for (int side : {16, 640, 8192}) {
         SCOPED_TRACE(side);
         const size_t stride = 4 * static_cast<size_t>(side);
@@ -237,7 +287,7 @@ TEST_F(DoublePublishTest, SourceOfAnotherProcessIsReceivedAndForgottenWhenThatPr
 
     bool listed = false;
     for (const auto start = TestClock::now(); !listed && MsSince(start) < 1000;) {
-        listed = ConnectToListed(name);
+        listed = ConnectToListed(Listed(name));
         if (!listed) {
             Sleep(10);
         }
@@ -255,7 +305,7 @@ TEST_F(DoublePublishTest, SourceOfAnotherProcessIsReceivedAndForgottenWhenThatPr
     CloseHandle(process.hProcess);
     EXPECT_EQ(code, 0u);
     for (const auto& record : List()) {
-        EXPECT_NE(record.first, name);
+        EXPECT_NE(record.first, Listed(name));
     }
 }
 

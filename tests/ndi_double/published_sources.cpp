@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "tests/ndi_double/double_exports.h"
+#include "tests/ndi_double/double_state.h"
 #include "tests/ndi_double/frame_fill.h"
+#include "tests/ndi_double/listed_names.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ struct SharedSlot {
     uint64_t processCreated;
     uint32_t publisherId;
     uint32_t hasUrl;
-    char name[PUBLISHED_NAME_MAX + 1];
+    char name[LISTED_NAME_MAX + 1];
     char url[PUBLISHED_URL_MAX + 1];
     int64_t sequence;
     uint32_t generation;
@@ -58,6 +61,7 @@ struct Registry {
 struct OwnedSource {
     bool active = false;
     uint32_t publisherId = 0;
+    std::string listedName;
     HANDLE frameLock = nullptr;
     HANDLE ready = nullptr;
     HANDLE pixels = nullptr;
@@ -270,6 +274,68 @@ PublishedWait TakeFrame(const SharedSlot& s, const PublishedKey& key, int64_t la
     return PublishedWait::FRAME;
 }
 
+// Publishes a source that every double lists as `listedName`; its slot, or -1.
+int Publish(const std::string& listedName, const char* url) {
+    if (listedName.size() > LISTED_NAME_MAX || (url != nullptr && std::strlen(url) > PUBLISHED_URL_MAX)) {
+        return -1;
+    }
+    Registry* registry = OpenRegistry();
+    if (registry == nullptr) {
+        return -1;
+    }
+    const uint64_t created = ProcessCreated(GetCurrentProcess());
+    std::lock_guard<std::mutex> ownedLock(g_ownedMutex);
+    // Dead publishers are found first, outside the registry lock; a slot is taken over only if it still
+    // holds the very publication seen dead.
+    const std::vector<SlotSnapshot> used = UsedSlots();
+    NamedLock lock(registry->lock);
+    SharedRegistry& shared = *registry->view;
+    if (shared.magic != REGISTRY_MAGIC) {
+        std::memset(&shared, 0, sizeof(shared));
+        shared.magic = REGISTRY_MAGIC;
+    }
+    int slot = -1;
+    for (int i = 0; i < PUBLISHED_SLOTS && slot < 0; ++i) {
+        const SharedSlot& s = shared.slots[i];
+        const bool dead = std::any_of(used.begin(), used.end(), [&](const SlotSnapshot& u) {
+            return u.slot == i && u.publisherId == s.publisherId && !u.alive;
+        });
+        if (!s.used || dead) {
+            slot = i;
+        }
+    }
+    if (slot < 0) {
+        return -1;
+    }
+    OwnedSource owned;
+    owned.publisherId = ++shared.nextPublisherId;
+    owned.frameLock = CreateMutexW(nullptr, FALSE, SourceObjectName(owned.publisherId, L"Lock").c_str());
+    owned.ready = CreateEventW(nullptr, FALSE, FALSE, SourceObjectName(owned.publisherId, L"Ready").c_str());
+    if (owned.frameLock == nullptr || owned.ready == nullptr) {
+        CloseOwned(owned);
+        return -1;
+    }
+    owned.active = true;
+    owned.listedName = listedName;
+    SharedSlot& s = shared.slots[slot];
+    std::memset(&s, 0, sizeof(s));
+    s.processId = GetCurrentProcessId();
+    s.processCreated = created;
+    s.publisherId = owned.publisherId;
+    std::strcpy(s.name, listedName.c_str());
+    s.hasUrl = url != nullptr;
+    if (url != nullptr) {
+        std::strcpy(s.url, url);
+    }
+    s.used = 1;
+    g_owned[slot] = owned;
+    return slot;
+}
+
+bool SendableName(const char* name) {
+    return name != nullptr && std::strlen(name) <= PUBLISHED_NAME_MAX;
+}
+
 }  // namespace
 
 std::vector<PublishedRecord> ListPublishedSources() {
@@ -337,61 +403,25 @@ PublishedWait WaitPublishedFrame(const PublishedKey& key,
     return result;
 }
 
+// Listed as the runtime lists what a machine sends: under the host name that the sender sees.
 DOUBLE_EXPORT int NdiDouble_PublishSource(const char* name, const char* url) {
-    if (name == nullptr || std::strlen(name) > PUBLISHED_NAME_MAX ||
-        (url != nullptr && std::strlen(url) > PUBLISHED_URL_MAX)) {
+    const std::string machine = ThisMachineName();
+    if (!SendableName(name) || machine.empty()) {
         return -1;
     }
-    Registry* registry = OpenRegistry();
-    if (registry == nullptr) {
-        return -1;
-    }
-    const uint64_t created = ProcessCreated(GetCurrentProcess());
+    return Publish(ListedSourceName(machine, name), url);
+}
+
+DOUBLE_EXPORT int NdiDouble_PublishVerbatim(const char* name, const char* url) {
+    return SendableName(name) ? Publish(name, url) : -1;
+}
+
+DOUBLE_EXPORT int NdiDouble_ListedName(int handle, char* buffer, int size) {
     std::lock_guard<std::mutex> ownedLock(g_ownedMutex);
-    // Dead publishers are found first, outside the registry lock; a slot is taken over only if it still
-    // holds the very publication seen dead.
-    const std::vector<SlotSnapshot> used = UsedSlots();
-    NamedLock lock(registry->lock);
-    SharedRegistry& shared = *registry->view;
-    if (shared.magic != REGISTRY_MAGIC) {
-        std::memset(&shared, 0, sizeof(shared));
-        shared.magic = REGISTRY_MAGIC;
-    }
-    int slot = -1;
-    for (int i = 0; i < PUBLISHED_SLOTS && slot < 0; ++i) {
-        const SharedSlot& s = shared.slots[i];
-        const bool dead = std::any_of(used.begin(), used.end(), [&](const SlotSnapshot& u) {
-            return u.slot == i && u.publisherId == s.publisherId && !u.alive;
-        });
-        if (!s.used || dead) {
-            slot = i;
-        }
-    }
-    if (slot < 0) {
+    if (handle < 0 || handle >= PUBLISHED_SLOTS || !g_owned[handle].active) {
         return -1;
     }
-    OwnedSource owned;
-    owned.publisherId = ++shared.nextPublisherId;
-    owned.frameLock = CreateMutexW(nullptr, FALSE, SourceObjectName(owned.publisherId, L"Lock").c_str());
-    owned.ready = CreateEventW(nullptr, FALSE, FALSE, SourceObjectName(owned.publisherId, L"Ready").c_str());
-    if (owned.frameLock == nullptr || owned.ready == nullptr) {
-        CloseOwned(owned);
-        return -1;
-    }
-    owned.active = true;
-    SharedSlot& s = shared.slots[slot];
-    std::memset(&s, 0, sizeof(s));
-    s.processId = GetCurrentProcessId();
-    s.processCreated = created;
-    s.publisherId = owned.publisherId;
-    std::strcpy(s.name, name);
-    s.hasUrl = url != nullptr;
-    if (url != nullptr) {
-        std::strcpy(s.url, url);
-    }
-    s.used = 1;
-    g_owned[slot] = owned;
-    return slot;
+    return CopyOut(g_owned[handle].listedName, buffer, size);
 }
 
 DOUBLE_EXPORT int NdiDouble_SendVideo(int handle,

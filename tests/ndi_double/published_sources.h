@@ -12,11 +12,14 @@
 #include "tests/ndi_double/frame_fill.h"
 
 constexpr int PUBLISHED_SLOTS = 32;
+// What a publisher may send; the name is listed longer, under the machine's name.
 constexpr size_t PUBLISHED_NAME_MAX = 255;
+constexpr size_t MACHINE_NAME_MAX = 255;
+constexpr size_t LISTED_NAME_MAX = MACHINE_NAME_MAX + 2 + PUBLISHED_NAME_MAX + 1;
 constexpr size_t PUBLISHED_URL_MAX = 127;
 
 struct PublishedRecord {
-    std::string name;
+    std::string name;  // as listed
     bool hasUrl = false;
     std::string url;
 };
@@ -39,7 +42,7 @@ enum class PublishedWait { FRAME, TIMEOUT, STOPPED, GONE };
 // Live sources in slot order; entries of publishers that have exited are left out.
 std::vector<PublishedRecord> ListPublishedSources();
 
-// The live source whose name equals `name` and whose url equals `url` (NULL only matches a source without one).
+// The live source whose listed name equals `name` and whose url equals `url` (NULL only matches a source without one).
 bool FindPublishedSource(const std::string& name, const char* url, PublishedKey& key);
 
 // Waits up to `timeoutMs` for a frame with a sequence above `lastSequence` and copies it. `shouldStop` is

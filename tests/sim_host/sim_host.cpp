@@ -166,8 +166,9 @@ std::wstring RuntimeFolder(const SimOptions& options) {
     return length > 0 && length < 32768 ? std::wstring(folder, length) : std::wstring();
 }
 
-// Written under another name and renamed, so a test that sees the file also sees all of it.
-void WriteReadyFile(const std::wstring& path, const SimOptions& options, uint64_t startTick) {
+// One line per published source, its name as viewers list it and its URL. Written under another name and
+// renamed, so a test that sees the file also sees all of it.
+void WriteReadyFile(const std::wstring& path, const std::vector<std::string>& lines, uint64_t startTick) {
     const std::wstring partial = path + L".partial";
     HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -176,8 +177,8 @@ void WriteReadyFile(const std::wstring& path, const SimOptions& options, uint64_
     }
     // The tick count from which the timed options (--stop-after...) count, so a test knows when they act.
     std::string text = "started " + std::to_string(startTick) + "\n";
-    for (const SimSource& source : options.sources) {
-        text += source.name + "|" + source.url + "\n";
+    for (const std::string& line : lines) {
+        text += line + "\n";
     }
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -265,11 +266,17 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::vector<int> handles;
+    std::vector<std::string> readyLines;
+    const auto publish = options.verbatim ? ndi.publishVerbatim : ndi.publishSource;
     for (const SimSource& source : options.sources) {
-        const int handle = ndi.publishSource(source.name.c_str(), source.url.c_str());
+        const int handle = publish(source.name.c_str(), source.url.c_str());
         handles.push_back(handle);
+        const std::string listed = handle >= 0 ? ListedNameOf(ndi, handle) : source.name;
+        if (handle >= 0) {
+            readyLines.push_back(listed + "|" + source.url);
+        }
         if (!options.quiet) {
-            std::printf("published %s at %s%s\n", source.name.c_str(), source.url.c_str(), handle < 0 ? " FAILED" : "");
+            std::printf("published %s at %s%s\n", listed.c_str(), source.url.c_str(), handle < 0 ? " FAILED" : "");
         }
     }
     if (!options.quiet) {
@@ -280,7 +287,7 @@ int wmain(int argc, wchar_t** argv) {
     const Clock::time_point start = Clock::now();
     const uint64_t startTick = GetTickCount64();
     if (!options.readyPath.empty()) {
-        WriteReadyFile(options.readyPath, options, startTick);
+        WriteReadyFile(options.readyPath, readyLines, startTick);
     }
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.fps));
     Clock::time_point next = start;

@@ -8,18 +8,20 @@
 #include <string>
 
 #include "camera/camera_transport.h"
+#include "tests/ndi_double/listed_names.h"
 #include "tests/sim_host/sim_host_launch.h"
 
 namespace {
 
 TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
     const std::string id = UniqueCameraId();
-    const std::string name =
-        "SIMHOST (VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(FreeUdpPort()) + "])";
+    const std::string name = "VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(FreeUdpPort()) + "]";
     SimHost host;
     ASSERT_TRUE(host.Start({L"--source=" + WidenAscii(name), L"--size=64x36", L"--fps=10"})) << host.Failure();
     ASSERT_EQ(host.Sources().size(), 1u);
-    EXPECT_EQ(host.Sources()[0].first, name);
+    // The host reports the name as the viewer gets it, and the viewer's link reaches the host by that.
+    const std::string listed = host.Sources()[0].first;
+    EXPECT_EQ(listed, ListedSourceName(ThisMachineName(), name));
     const std::string url = host.Sources()[0].second;
     EXPECT_EQ(url, "127.0.0.1:5961");
 
@@ -38,7 +40,7 @@ TEST(SimHostCommands, MailslotCommandsAreLoggedWithTheirFields) {
     };
     const uint64_t before = GetTickCount64();
     for (const Sent& s : sent) {
-        EXPECT_TRUE(SendCameraCommand(name, s.mode, s.dx, s.dy, url));
+        EXPECT_TRUE(SendCameraCommand(listed, s.mode, s.dx, s.dy, url));
     }
     const uint64_t after = GetTickCount64();
     // A message of the wrong size reaches the log too, marked.
@@ -71,9 +73,11 @@ TEST(SimHostCommands, DatagramsAreLoggedWhenTheHostHasNoMailslot) {
     const uint16_t port = FreeUdpPort();
     const std::string name = "VANTREL - Viewport [camera:" + id + "] [port:" + std::to_string(port) + "]";
     SimHost host;
-    ASSERT_TRUE(host.Start(
-        {L"--source=" + WidenAscii(name), L"--url=127.0.0.1:5970", L"--no-mailslot", L"--size=64x36", L"--fps=10"}))
+    ASSERT_TRUE(host.Start({L"--source=" + WidenAscii(name), L"--url=127.0.0.1:5970", L"--verbatim", L"--no-mailslot",
+                            L"--size=64x36", L"--fps=10"}))
         << host.Failure();
+    ASSERT_EQ(host.Sources().size(), 1u);
+    EXPECT_EQ(host.Sources()[0].first, name) << "listed verbatim";
     EXPECT_TRUE(SendCameraCommand(name, CameraMode::Orbit, 1.5f, -0.5f, "127.0.0.1:5970"));
     EXPECT_TRUE(SendCameraCommand(name, CameraMode::Zoom, 2.0f, 0.0f, "127.0.0.1:5970"));
 

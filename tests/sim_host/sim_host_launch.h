@@ -66,7 +66,7 @@ class SimHost {
     // Waits up to `timeoutMs` until the log holds at least `count` lines; returns the lines it then holds.
     std::vector<std::string> WaitForLogLines(size_t count, DWORD timeoutMs) const;
 
-    // The published sources as the ready file lists them: name and URL.
+    // The published sources as the ready file lists them: the name as viewers see it, and the URL.
     std::vector<std::pair<std::string, std::string>> Sources() const;
 
     // The tick count (GetTickCount64) from which its timed options count.

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char DEFAULT_MACHINE[] = "SIMHOST";
 constexpr char DEFAULT_CAMERA_ID[] = "5e1f0c0ffee0c0de5e1f0c0ffee0c001";
 constexpr uint16_t DEFAULT_PORT = 47000;
 constexpr size_t CAMERA_ID_DIGITS = 32;
@@ -138,18 +137,18 @@ uint16_t NamePort(const std::string& name) {
     return static_cast<uint16_t>(value);
 }
 
-std::string ViewportName(const std::string& machine, int index, const std::string& cameraId, uint16_t port) {
-    std::string inner = "VANTREL - Viewport";
+std::string ViewportName(int index, const std::string& cameraId, uint16_t port) {
+    std::string name = "VANTREL - Viewport";
     if (!cameraId.empty()) {
-        inner += " [camera:" + cameraId + "]";
+        name += " [camera:" + cameraId + "]";
     }
     if (index > 0) {
-        inner += " " + std::to_string(index + 1);
+        name += " " + std::to_string(index + 1);
     }
     if (port != 0) {
-        inner += " [port:" + std::to_string(port) + "]";
+        name += " [port:" + std::to_string(port) + "]";
     }
-    return machine.empty() ? inner : machine + " (" + inner + ")";
+    return name;
 }
 
 std::string ViewportCameraId(const std::string& first, int index) {
@@ -170,7 +169,6 @@ bool ParseSimOptions(const std::vector<std::wstring>& args, SimOptions& options,
     bool camera = true;
     std::string cameraId = DEFAULT_CAMERA_ID;
     long port = DEFAULT_PORT;
-    std::string machine = DEFAULT_MACHINE;
 
     for (const std::wstring& wide : args) {
         const std::string arg = ToUtf8(wide);
@@ -209,8 +207,8 @@ bool ParseSimOptions(const std::vector<std::wstring>& args, SimOptions& options,
             camera = false;
         } else if (key == "--port") {
             ok = ReadInt(value, 0, 65535, port);
-        } else if (key == "--machine") {
-            machine = value;
+        } else if (key == "--verbatim") {
+            options.verbatim = true;
         } else if (key == "--size") {
             ok = ReadSize(value, options.width, options.height);
         } else if (key == "--fps") {
@@ -261,7 +259,7 @@ bool ParseSimOptions(const std::vector<std::wstring>& args, SimOptions& options,
         SimSource source;
         source.cameraId = camera ? ViewportCameraId(cameraId, i) : std::string();
         source.port = static_cast<uint16_t>(port);
-        source.name = ViewportName(machine, i, source.cameraId, source.port);
+        source.name = ViewportName(i, source.cameraId, source.port);
         options.sources.push_back(source);
     }
     for (const auto& item : named) {
@@ -297,10 +295,12 @@ bool ParseSimOptions(const std::vector<std::wstring>& args, SimOptions& options,
 const char* SimUsage() {
     return "sim_host [--double=DIR] [--log=FILE] [--ready=FILE] [--quiet]\n"
            "         [--source=NAME [--url=HOST:PORT]]... [--viewports=N] [--camera[=32HEX]] [--no-camera]\n"
-           "         [--port=N] [--machine=NAME]\n"
+           "         [--port=N] [--verbatim]\n"
            "         [--size=WxH] [--fps=F] [--format=BGRX|BGRA|FOURCC|0xHEX] [--stride=BYTES | --pad=BYTES]\n"
            "         [--aspect=F] [--solid=RRGGBB[,RRGGBB...] [--lower=RRGGBB]]\n"
            "         [--no-mailslot] [--no-udp] [--duration=S] [--stop-after=S] [--unpublish-after=S]\n"
            "Without arguments: one camera viewport, 1280x720 BGRX at 60 fps, a moving pattern that follows the\n"
-           "camera, listening on its mailslot and on UDP port 47000.\n";
+           "camera, listening on its mailslot and on UDP port 47000. Viewers list each source as the NDI runtime\n"
+           "does, \"MACHINE (name)\" with the characters that NDI reserves as spaces; --verbatim lists the names\n"
+           "exactly as given.\n";
 }

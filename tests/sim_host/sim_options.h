@@ -10,7 +10,7 @@ constexpr uint32_t FOURCC_BGRA = 0x41524742;  // "BGRA"
 
 // One published source and the camera it answers for.
 struct SimSource {
-    std::string name;
+    std::string name;  // as sent; the runtime lists it under the machine's name
     std::string url;
     std::string cameraId;  // 32 hex digits, or empty when the name carries no camera tag
     uint16_t port = 0;     // the UDP port its name announces, or 0
@@ -23,6 +23,7 @@ struct SimOptions {
     bool quiet = false;
 
     std::vector<SimSource> sources;
+    bool verbatim = false;  // listed exactly as named, as no runtime would
 
     int width = 1280;
     int height = 720;
@@ -53,9 +54,9 @@ std::string NameCameraId(const std::string& name);
 // The port after the first " [port:" when it is 1..65535 and followed by "]", else 0.
 uint16_t NamePort(const std::string& name);
 
-// The shorthand viewport names: "<machine> (VANTREL - Viewport [camera:<id>] <n> [port:<p>])", with the
-// camera tag, the number (from the second on) and the port tag each present only when asked for.
-std::string ViewportName(const std::string& machine, int index, const std::string& cameraId, uint16_t port);
+// The shorthand viewport names: "VANTREL - Viewport [camera:<id>] <n> [port:<p>]", with the camera tag, the
+// number (from the second on) and the port tag each present only when asked for.
+std::string ViewportName(int index, const std::string& cameraId, uint16_t port);
 
 // The camera identifier of viewport `index` (0-based): `first` with its last two digits counting up.
 std::string ViewportCameraId(const std::string& first, int index);

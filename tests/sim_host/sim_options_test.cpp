@@ -16,7 +16,7 @@ SimOptions Parse(const std::vector<std::wstring>& args) {
 TEST(SimOptions, NoArgumentsPublishOneCameraViewportWithItsPortAt720p60) {
     const SimOptions options = Parse({});
     ASSERT_EQ(options.sources.size(), 1u);
-    EXPECT_EQ(options.sources[0].name, "SIMHOST (VANTREL - Viewport [camera:" + FIRST_ID + "] [port:47000])");
+    EXPECT_EQ(options.sources[0].name, "VANTREL - Viewport [camera:" + FIRST_ID + "] [port:47000]");
     EXPECT_EQ(options.sources[0].url, "127.0.0.1:5961");
     EXPECT_EQ(options.sources[0].cameraId, FIRST_ID);
     EXPECT_EQ(options.sources[0].port, 47000);
@@ -28,23 +28,22 @@ TEST(SimOptions, NoArgumentsPublishOneCameraViewportWithItsPortAt720p60) {
     EXPECT_FALSE(options.solid);
     EXPECT_TRUE(options.mailslot);
     EXPECT_TRUE(options.udp);
+    EXPECT_FALSE(options.verbatim);
     EXPECT_EQ(options.durationSeconds, 0.0);
 }
 
 TEST(SimOptions, ShorthandViewportsGetTheirOwnCamerasNumbersAndUrls) {
     const SimOptions options = Parse({L"--viewports=3", L"--port=47010", L"--camera=0123456789ABCDEF0123456789abcdfe"});
     ASSERT_EQ(options.sources.size(), 3u);
-    EXPECT_EQ(options.sources[0].name,
-              "SIMHOST (VANTREL - Viewport [camera:0123456789ABCDEF0123456789abcdfe] [port:47010])");
-    EXPECT_EQ(options.sources[1].name,
-              "SIMHOST (VANTREL - Viewport [camera:0123456789ABCDEF0123456789abcdff] 2 [port:47010])");
+    EXPECT_EQ(options.sources[0].name, "VANTREL - Viewport [camera:0123456789ABCDEF0123456789abcdfe] [port:47010]");
+    EXPECT_EQ(options.sources[1].name, "VANTREL - Viewport [camera:0123456789ABCDEF0123456789abcdff] 2 [port:47010]");
     // The counter wraps within the last two digits.
     EXPECT_EQ(options.sources[2].cameraId, "0123456789ABCDEF0123456789abcd00");
     EXPECT_EQ(options.sources[2].url, "127.0.0.1:5963");
 }
 
-TEST(SimOptions, TagsAndMachineCanBeLeftOut) {
-    const SimOptions options = Parse({L"--no-camera", L"--port=0", L"--machine="});
+TEST(SimOptions, TagsCanBeLeftOut) {
+    const SimOptions options = Parse({L"--no-camera", L"--port=0"});
     ASSERT_EQ(options.sources.size(), 1u);
     EXPECT_EQ(options.sources[0].name, "VANTREL - Viewport");
     EXPECT_EQ(options.sources[0].cameraId, "");
@@ -53,7 +52,7 @@ TEST(SimOptions, TagsAndMachineCanBeLeftOut) {
 
 TEST(SimOptions, NamedSourcesReplaceTheShorthandUnlessViewportsAreAskedFor) {
     const SimOptions named = Parse({L"--source=B VANTREL [camera:" + std::wstring(32, L'a') + L"] [port:600]",
-                                    L"--url=10.0.0.5:5961", L"--source=A VANTREL Preview"});
+                                    L"--url=10.0.0.5:5961", L"--source=A VANTREL Preview", L"--verbatim"});
     ASSERT_EQ(named.sources.size(), 2u);
     EXPECT_EQ(named.sources[0].cameraId, std::string(32, 'a'));
     EXPECT_EQ(named.sources[0].port, 600);
@@ -61,6 +60,7 @@ TEST(SimOptions, NamedSourcesReplaceTheShorthandUnlessViewportsAreAskedFor) {
     EXPECT_EQ(named.sources[1].name, "A VANTREL Preview");
     EXPECT_EQ(named.sources[1].cameraId, "");
     EXPECT_EQ(named.sources[1].url, "127.0.0.1:5962");
+    EXPECT_TRUE(named.verbatim);
 
     const SimOptions both = Parse({L"--source=Other VANTREL", L"--viewports=1"});
     ASSERT_EQ(both.sources.size(), 2u);
@@ -138,7 +138,7 @@ TEST(SimOptions, NameTagsAreReadLikeTheHostWritesThem) {
     EXPECT_EQ(NamePort("X [port:0]"), 0);
     EXPECT_EQ(NamePort("X [port:70000]"), 0);
     EXPECT_EQ(NamePort("X [port:47000"), 0);
-    EXPECT_EQ(ViewportName("M", 1, "", 0), "M (VANTREL - Viewport 2)");
+    EXPECT_EQ(ViewportName(1, "", 0), "VANTREL - Viewport 2");
 }
 
 }  // namespace
