@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "receiver/ndi_abi.h"
 #include "receiver/video_frame.h"
 
 constexpr char STATUS_RECEIVING_PREFIX[] = "Receiving: ";
@@ -44,6 +45,9 @@ class Receiver {
     std::string requestedSource;
     ReceiverState state;
 };
+
+// The receiver the worker creates: not yet connected, BGRX or BGRA frames at the highest bandwidth, no fields.
+NDIlib_recv_create_v3_t ReceiverSettings();
 
 // The whole body of the worker thread: Run inside a catch-all.
 void ReceiverThreadMain(Receiver* receiver);

@@ -164,6 +164,17 @@ void CaptureOnce(Receiver& self,
 
 }  // namespace
 
+NDIlib_recv_create_v3_t ReceiverSettings() {
+    NDIlib_recv_create_v3_t settings{};
+    settings.source_to_connect_to.p_ndi_name = nullptr;
+    settings.source_to_connect_to.p_url_address = nullptr;
+    settings.color_format = NDI_RECV_COLOR_FORMAT_BGRX_BGRA;
+    settings.bandwidth = NDI_RECV_BANDWIDTH_HIGHEST;
+    settings.allow_video_fields = false;
+    settings.p_ndi_recv_name = NDI_RECEIVER_NAME;
+    return settings;
+}
+
 void Receiver::Run() {
     const NdiRuntime runtime = LoadNdiRuntime();
     RuntimeGuard runtimeGuard(runtime.module);
@@ -175,13 +186,7 @@ void Receiver::Run() {
 
     // Both are created even when the first fails; the guard destroys whichever exists.
     NDIlib_find_instance_t finder = api->find_create_v2(nullptr);
-    NDIlib_recv_create_v3_t settings{};
-    settings.source_to_connect_to.p_ndi_name = nullptr;
-    settings.source_to_connect_to.p_url_address = nullptr;
-    settings.color_format = NDI_RECV_COLOR_FORMAT_BGRX_BGRA;
-    settings.bandwidth = NDI_RECV_BANDWIDTH_HIGHEST;
-    settings.allow_video_fields = false;
-    settings.p_ndi_recv_name = NDI_RECEIVER_NAME;
+    const NDIlib_recv_create_v3_t settings = ReceiverSettings();
     NDIlib_recv_instance_t receiver = api->recv_create_v3(&settings);
     NdiObjectsGuard objectsGuard(api, finder, receiver);
     if (finder == nullptr || receiver == nullptr) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian machine, when it is missing.
 set -euo pipefail
-packages=(cmake make g++-mingw-w64-x86-64 wine wine64 xvfb xauth googletest imagemagick)
+# The Wine tools build the bridge to the real NDI runtime; the runtime needs Avahi's client library, and its
+# discovery tests run Avahi and D-Bus in a network namespace of their own.
+packages=(cmake make g++-mingw-w64-x86-64 wine wine64 xvfb xauth googletest imagemagick
+    wine64-tools libavahi-client3 avahi-daemon dbus-daemon iproute2 util-linux)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# npm fetches the runtime; Node may come from elsewhere than Debian's package.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
