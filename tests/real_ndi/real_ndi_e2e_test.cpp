@@ -130,8 +130,7 @@ class RealNdiViewer : public ViewerTest {
         }
     }
 
-    // The viewer on the bridge to the real runtime.
-    bool StartViewer() { return app.Start(NdiDoubleFolder(L"real")); }
+    bool StartViewer() { return StartOnRealRuntime(app); }
 
     std::vector<std::wstring> ExpectedItems(bool withCamera) const {
         std::vector<std::wstring> items = {L"Viewport (automatic)", Wide(ListedName(PLAIN_NAME))};

@@ -31,6 +31,10 @@ std::string ListedName(const std::string& sentName) {
     return machine + " (" + name + ")";
 }
 
+bool StartOnRealRuntime(ViewerApp& app) {
+    return app.Start(NdiDoubleFolder(L"real"));
+}
+
 RealSender::~RealSender() {
     if (socket_ != INVALID_SOCKET) {
         closesocket(socket_);

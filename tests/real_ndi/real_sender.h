@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/viewer_app.h"
+
 // A variable the harness set, or "".
 std::string HarnessVariable(const char* name);
 
@@ -19,6 +21,9 @@ std::string RealNdiSkipReason();
 // A source as the runtime lists it when it is sent as `sentName` from the harness's machine: "<MACHINE>
 // (<name>)", each of \ / : * ? " < > | in the name made a space.
 std::string ListedName(const std::string& sentName);
+
+// Starts the viewer on the bridge to the real runtime; false when it showed no window.
+bool StartOnRealRuntime(ViewerApp& app);
 
 class RealSender {
   public:

@@ -57,6 +57,10 @@ inside() {
     trap 'exit 143' TERM
 
     hostname "$MACHINE"
+    # Wine's server sockets of its own: no server of the prefix outside can be reached from here, nor this
+    # one from outside.
+    mkdir -p "/tmp/.wine-$(id -u)"
+    mount -t tmpfs -o mode=0700 tmpfs "/tmp/.wine-$(id -u)"
     # A /run of its own: the bus and Avahi keep their sockets and pid files at fixed places there.
     mount -t tmpfs -o mode=0755 tmpfs /run
     mkdir -p /run/dbus /run/avahi-daemon
@@ -130,12 +134,10 @@ EOF
     export REAL_NDI_COMMAND_LOG REAL_NDI_ADDRESS=$ADDRESS REAL_NDI_MACHINE=$MACHINE
     REAL_NDI_COMMAND_LOG=$(windows_path "$work/commands.log")
     run_program "$@" || status=$?
-    if ! kill -0 "$sender" 2>/dev/null; then
-        echo "run_in_ndi_namespace: the sender ended during the run:" >&2
-        status=1
+    if [ "$status" -ne 0 ]; then
+        echo "--- the sender's output$(kill -0 "$sender" 2>/dev/null || echo ", which ended during the run"):" >&2
+        cat "$work/sender.log" >&2
     fi
-    echo "--- sender:" >&2
-    cat "$work/sender.log" >&2
     return "$status"
 }
 
@@ -149,6 +151,9 @@ build=$(realpath -m "$1")
 shift
 export NDI_BRIDGE_RUNTIME=$build/ndi-runtime/libndi.so.6
 export WINEDLLPATH=$build/bin/ndi/real
+# With the bridge in WINEDLLPATH Wine would load it for every DLL of its name, the runtime double's too, even
+# by full path. Native first: the double is a real DLL, and the bridge's placeholder hands over to the builtin.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}processing.ndi.lib.x64=n,b"
 
 skip_reason=
 if [ ! -f "$NDI_BRIDGE_RUNTIME" ]; then
@@ -174,6 +179,9 @@ if [ -n "$skip_reason" ]; then
     exit $?
 fi
 
+# One run at a time uses the prefix (a test and a benchmark started side by side).
+exec 9>"$build/wineprefix-ndi.run-lock"
+flock 9
 work=$(mktemp -d "$build/real-ndi-run.XXXXXX")
 status=0
 # --kill-child: should this script be killed, the namespaces' first process and so all of them go too.
