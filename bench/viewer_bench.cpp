@@ -236,7 +236,9 @@ void MeasureThroughRealRuntime(double doubleCpu) {
     }
     RealSender sender;
     std::string why;
-    const std::string request = "publish bench 1920x1080 60 2A8CD2 2A8CD2 0 " + std::string(SOURCE_NAME);
+    const COLORREF colour = RGB(0x2A, 0x8C, 0xD2);
+    const std::string request =
+        PublishRequest("bench", 1920, 1080, static_cast<int>(FPS), colour, colour, 0, SOURCE_NAME);
     if (!sender.Connect(why) || (why = sender.Request(request)) != "ok") {
         std::printf("%s: no source, %s\n", what, why.c_str());
         Verdict(false);
@@ -252,7 +254,7 @@ void MeasureThroughRealRuntime(double doubleCpu) {
         [&] {
             const Pixels client = app.CaptureClient();
             const RECT fit = FitRectangle(client.width, client.height, 1920, 1080, 0.0f);
-            return PictureFaults(client, fit, BAND_HEIGHT, RGB(0x2A, 0x8C, 0xD2), RGB(0x2A, 0x8C, 0xD2), 12).empty();
+            return PictureFaults(client, fit, BAND_HEIGHT, colour, colour, COMPRESSED_TOLERANCE).empty();
         },
         20000);
     SleepSeconds(1.0);

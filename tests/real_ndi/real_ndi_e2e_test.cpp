@@ -18,15 +18,9 @@ namespace {
 constexpr int FRAME_WIDTH = 640;
 constexpr int FRAME_HEIGHT = 480;
 constexpr int FPS = 30;
-// RRGGBB as the sender takes them, and as COLORREF for the screen.
-constexpr char PLAIN_HEX[] = "C83C3C";
 constexpr COLORREF PLAIN_COLOUR = RGB(0xC8, 0x3C, 0x3C);
-constexpr char UPPER_HEX[] = "2A8CD2";
 constexpr COLORREF UPPER_COLOUR = RGB(0x2A, 0x8C, 0xD2);
-constexpr char LOWER_HEX[] = "3CB446";
 constexpr COLORREF LOWER_COLOUR = RGB(0x3C, 0xB4, 0x46);
-// The runtime compresses the picture: a solid colour comes back a few steps off in a channel.
-constexpr int COLOUR_TOLERANCE = 12;
 
 const std::string PLAIN_NAME = "VANTREL - Viewport 1";
 // Discovery goes through Avahi and the first frame through the runtime's codec.
@@ -91,12 +85,9 @@ class RealNdiViewer : public ViewerTest {
         }
         cameraId_ = UniqueCameraId();
         port_ = FreeUdpPort();
-        const std::string size = std::to_string(FRAME_WIDTH) + "x" + std::to_string(FRAME_HEIGHT);
-        const std::string fps = std::to_string(FPS);
         const std::string requests[] = {
-            "publish plain " + size + " " + fps + " " + PLAIN_HEX + " " + PLAIN_HEX + " 0 " + PLAIN_NAME,
-            "publish camera " + size + " " + fps + " " + UPPER_HEX + " " + LOWER_HEX + " " + std::to_string(port_) +
-                " " + CameraName(),
+            PublishRequest("plain", FRAME_WIDTH, FRAME_HEIGHT, FPS, PLAIN_COLOUR, PLAIN_COLOUR, 0, PLAIN_NAME),
+            PublishRequest("camera", FRAME_WIDTH, FRAME_HEIGHT, FPS, UPPER_COLOUR, LOWER_COLOUR, port_, CameraName()),
         };
         for (const std::string& request : requests) {
             const std::string answer = sender_->Request(request);
@@ -144,7 +135,7 @@ class RealNdiViewer : public ViewerTest {
     std::string PictureFaults(COLORREF upper, COLORREF lower) const {
         const Pixels client = app.CaptureClient();
         const RECT fit = FitRectangle(client.width, client.height, FRAME_WIDTH, FRAME_HEIGHT, 0.0f);
-        return ::PictureFaults(client, fit, BAND_HEIGHT, upper, lower, COLOUR_TOLERANCE);
+        return ::PictureFaults(client, fit, BAND_HEIGHT, upper, lower, COMPRESSED_TOLERANCE);
     }
 
     // Waits for the source's picture to fill the fitted rectangle; on failure says what is wrong.

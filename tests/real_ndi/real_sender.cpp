@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,21 @@ std::string ListedName(const std::string& sentName) {
         }
     }
     return machine + " (" + name + ")";
+}
+
+std::string PublishRequest(const std::string& key,
+                           int width,
+                           int height,
+                           int fps,
+                           COLORREF upper,
+                           COLORREF lower,
+                           uint16_t udpPort,
+                           const std::string& name) {
+    char text[128];
+    // Colours as RRGGBB.
+    std::snprintf(text, sizeof(text), "%dx%d %d %02X%02X%02X %02X%02X%02X %u ", width, height, fps, GetRValue(upper),
+                  GetGValue(upper), GetBValue(upper), GetRValue(lower), GetGValue(lower), GetBValue(lower), udpPort);
+    return "publish " + key + " " + text + name;
 }
 
 bool StartOnRealRuntime(ViewerApp& app) {

@@ -12,6 +12,9 @@
 
 #include "tests/e2e/viewer_app.h"
 
+// The runtime compresses the picture: a solid colour comes back a few steps off in a channel.
+constexpr int COMPRESSED_TOLERANCE = 12;
+
 // A variable the harness set, or "".
 std::string HarnessVariable(const char* name);
 
@@ -21,6 +24,17 @@ std::string RealNdiSkipReason();
 // A source as the runtime lists it when it is sent as `sentName` from the harness's machine: "<MACHINE>
 // (<name>)", each of \ / : * ? " < > | in the name made a space.
 std::string ListedName(const std::string& sentName);
+
+// The sender's request to publish `name` as `key`: frames of `width` x `height` at `fps`, the upper half
+// `upper` and the lower `lower`, camera datagrams taken on `udpPort` (0: none).
+std::string PublishRequest(const std::string& key,
+                           int width,
+                           int height,
+                           int fps,
+                           COLORREF upper,
+                           COLORREF lower,
+                           uint16_t udpPort,
+                           const std::string& name);
 
 // Starts the viewer on the bridge to the real runtime; false when it showed no window.
 bool StartOnRealRuntime(ViewerApp& app);

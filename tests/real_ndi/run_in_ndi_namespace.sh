@@ -46,13 +46,22 @@ avahi_running() {
         grep -q 'int32 2'
 }
 
+# Wine's server saves the prefix when it is told to end; everything else may simply go with the namespaces.
+leave_inside() {
+    local code=$?
+    wineserver -k >/dev/null 2>&1
+    timeout 10 wineserver -w >/dev/null 2>&1
+    rm -rf "$work"
+    exit "$code"
+}
+
 # Inside the namespaces, as their first process: when it ends, the kernel ends every other process in them.
 inside() {
-    local work=$1 build=$2
+    work=$1
+    local build=$2
     shift 2
     local status=0
-    # Wine's server saves the prefix when it is told to end; everything else may simply go.
-    trap 'code=$?; wineserver -k >/dev/null 2>&1; timeout 10 wineserver -w >/dev/null 2>&1; exit "$code"' EXIT
+    trap leave_inside EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
 
@@ -182,10 +191,8 @@ fi
 # One run at a time uses the prefix (a test and a benchmark started side by side).
 exec 9>"$build/wineprefix-ndi.run-lock"
 flock 9
-work=$(mktemp -d "$build/real-ndi-run.XXXXXX")
-status=0
-# --kill-child: should this script be killed, the namespaces' first process and so all of them go too.
-unshare --net --uts --mount --pid --fork --kill-child --mount-proc "$self" --inside "$work" "$build" "$@" ||
-    status=$?
-rm -rf "$work"
-exit "$status"
+# What a killed run could not remove.
+rm -rf "$build"/real-ndi-run.*
+# This process becomes unshare: killed, it takes the namespaces' first process and so all of them along.
+exec unshare --net --uts --mount --pid --fork --kill-child --mount-proc \
+    "$self" --inside "$(mktemp -d "$build/real-ndi-run.XXXXXX")" "$build" "$@"
