@@ -12,6 +12,7 @@
 
 #include "bench/stamp_stream.h"
 #include "tests/e2e/viewer_app.h"
+#include "tests/real_ndi/real_sender.h"
 #include "tests/soak/process_meter.h"
 
 namespace {
@@ -224,6 +225,53 @@ void MeasureSourceLeaving(const NdiDoubleClient& ndi,
     Verdict(waiting && above <= LEFT_GOAL_MIB);
 }
 
+// The 1080p60 figure again with the real runtime, decoding included, when the namespace harness gave it a
+// network and a sender; printed beside the double's.
+void MeasureThroughRealRuntime(double doubleCpu) {
+    const char what[] = "1920x1080@60 shown through the real NDI runtime";
+    const std::string skip = RealNdiSkipReason();
+    if (!skip.empty()) {
+        std::printf("%s: skipped, %s\n", what, skip.c_str());
+        return;
+    }
+    RealSender sender;
+    std::string why;
+    const COLORREF colour = RGB(0x2A, 0x8C, 0xD2);
+    const std::string request =
+        PublishRequest("bench", 1920, 1080, static_cast<int>(FPS), colour, colour, 0, SOURCE_NAME);
+    if (!sender.Connect(why) || (why = sender.Request(request)) != "ok") {
+        std::printf("%s: no source, %s\n", what, why.c_str());
+        Verdict(false);
+        return;
+    }
+    ViewerApp app;
+    if (!StartOnRealRuntime(app)) {
+        std::printf("%s: hoverpane.exe did not show its window\n", what);
+        Verdict(false);
+        return;
+    }
+    const bool shown = WaitUntil(
+        [&] {
+            const Pixels client = app.CaptureClient();
+            const RECT fit = FitRectangle(client.width, client.height, 1920, 1080, 0.0f);
+            return PictureFaults(client, fit, BAND_HEIGHT, colour, colour, COMPRESSED_TOLERANCE).empty();
+        },
+        20000);
+    SleepSeconds(1.0);
+    const ProcessMeter viewer(app.Process().Id(), L"hoverpane.exe");
+    ProcessSample showing;
+    double reported = 0.0;
+    const double realCpu = CpuShare(viewer, CPU_S, showing, reported);
+    if (!shown) {
+        std::printf("%s: the picture never showed", what);
+        Verdict(false);
+    }
+    std::printf("%s: viewer CPU %.3f of a core, through the double %.3f\n", what, realCpu, doubleCpu);
+    DWORD code = 0;
+    app.Close(5000, code);
+    sender.Request("leave bench");
+}
+
 }  // namespace
 
 int main() {
@@ -335,6 +383,8 @@ int main() {
     const bool closed = app.Close(5000, code);
     std::printf("closed with WM_CLOSE: %s, exit code %lu\n", closed ? "ended" : "STILL RUNNING",
                 static_cast<unsigned long>(code));
+
+    MeasureThroughRealRuntime(showingCpu);
     std::printf("%d goal(s) missed\n", g_missed);
     return closed && code == 0 ? 0 : 1;
 }

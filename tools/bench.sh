@@ -11,8 +11,11 @@ echo "Measuring on private display $DISPLAY"
 start_wine
 
 status=0
-for program in receiver_bench paint_probe viewer_bench; do
+for program in receiver_bench paint_probe; do
     echo
     wine_run "$bin/$program.exe" || status=1
 done
+# In a network of its own, where the real runtime's sender runs too, for the figure through it.
+echo
+bash "$root/tests/real_ndi/run_in_ndi_namespace.sh" "$build" "$bin/viewer_bench.exe" || status=1
 exit $status

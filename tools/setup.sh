@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian machine, when it is missing.
 set -euo pipefail
-# The Wine tools build the bridge to the real NDI runtime; the runtime needs Avahi's client library, and its
-# discovery tests run Avahi and D-Bus in a network namespace of their own.
+# The Wine tools build the bridge to the real NDI runtime and g++ its test's sender; the runtime needs Avahi's
+# client library, and its test runs Avahi and D-Bus in network namespaces of their own.
 packages=(cmake make g++-mingw-w64-x86-64 wine wine64 xvfb xauth googletest imagemagick
-    wine64-tools libavahi-client3 avahi-daemon dbus-daemon iproute2 util-linux)
+    wine64-tools g++ libavahi-client3 avahi-daemon dbus-daemon dbus-bin iproute2 util-linux)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

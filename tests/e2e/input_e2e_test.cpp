@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/app/expected_menu.h"
+#include "tests/e2e/camera_drags.h"
 #include "tests/e2e/input_driver.h"
 #include "tests/e2e/menu_readback.h"
 #include "tests/e2e/viewer_test.h"
@@ -37,11 +38,6 @@ constexpr int MODE_ZOOM = 4;
 
 // A point on the band's icon, where a press reaches the window itself and no control.
 constexpr POINT ICON_POINT = {ICON_RECT.left + 20, ICON_RECT.top + 13};
-
-// Where a log line came from: "mailslot camera=<id>" or "udp port=<n>".
-std::string Origin(const std::string& line) {
-    return line.substr(0, line.find(" bytes="));
-}
 
 std::string Number(int value) {
     return std::to_string(value);
@@ -121,44 +117,14 @@ class ViewerInput : public ViewerTest {
 
     bool MoveToClient(POINT client) { return input.MoveTo(OnScreen(client)); }
 
-    // Waits until the log holds more than `count` lines.
-    bool WaitForMoreLines(size_t count) { return host.WaitForLogLines(count + 1, COMMAND_TIMEOUT_MS).size() > count; }
-
-    // The log once it has stayed at the same length for QUIET_MS (or after COMMAND_TIMEOUT_MS of growth).
     std::vector<std::string> SettledLog() {
-        const ULONGLONG deadline = GetTickCount64() + COMMAND_TIMEOUT_MS;
-        std::vector<std::string> lines = host.LogLines();
-        for (;;) {
-            Sleep(QUIET_MS);
-            std::vector<std::string> now = host.LogLines();
-            if (now.size() == lines.size() || GetTickCount64() > deadline) {
-                return now;
-            }
-            lines = now;
-        }
+        return ::SettledLog([&] { return host.LogLines(); }, COMMAND_TIMEOUT_MS);
     }
 
-    // A drag from the picture's middle with `button` and `keys` held, one step at a time; after each
-    // step waits for the command it must bring. Returns the cursor's screen positions, the press first.
+    // A drag from the picture's middle, waiting after each step for the command it must bring.
     std::vector<POINT> DragSteps(DWORD button, const std::vector<WORD>& keys, const std::vector<POINT>& steps) {
-        std::vector<POINT> visited;
-        EXPECT_TRUE(MoveToClient(PictureMiddle()));
-        visited.push_back(input.Cursor());
-        for (WORD key : keys) {
-            input.KeyDown(key);
-        }
-        input.Press(button);
-        for (const POINT step : steps) {
-            const size_t before = host.LogLines().size();
-            EXPECT_TRUE(input.MoveBy(step.x, step.y));
-            visited.push_back(input.Cursor());
-            EXPECT_TRUE(WaitForMoreLines(before)) << "no command for the move by " << step.x << "," << step.y;
-        }
-        input.Release(button);
-        for (WORD key : keys) {
-            input.KeyUp(key);
-        }
-        return visited;
+        return ::DragSteps(
+            input, OnScreen(PictureMiddle()), button, keys, steps, [&] { return host.LogLines(); }, COMMAND_TIMEOUT_MS);
     }
 
     HWND OpenMenu() {
@@ -210,52 +176,6 @@ class ViewerInput : public ViewerTest {
     SimHost host;
     InputDriver input;
 };
-
-// The commands in `lines` without those of zero moves: the system adds a move at the cursor's place
-// after a press or a capture change, and the viewer passes it on as 0, 0 like any other move.
-std::vector<std::string> WithoutZeroMoves(const std::vector<std::string>& lines) {
-    std::vector<std::string> moved;
-    for (const std::string& line : lines) {
-        if (LogField(line, "dx") != "0" || LogField(line, "dy") != "0") {
-            moved.push_back(line);
-        }
-    }
-    return moved;
-}
-
-// Checks that `lines` are the commands of a drag over `visited`: one for each move, in `mode`, with
-// the moved pixels as dx and dy, summing up to the whole way. No step of a test's drag is zero.
-void ExpectDragCommands(const std::vector<std::string>& lines,
-                        const std::vector<POINT>& visited,
-                        int mode,
-                        const std::string& origin) {
-    for (const std::string& line : lines) {
-        EXPECT_EQ(Origin(line), origin) << line;
-        EXPECT_EQ(LogField(line, "version"), "1") << line;
-        EXPECT_EQ(LogField(line, "mode"), Number(mode)) << line;
-    }
-    const std::vector<std::string> moves = WithoutZeroMoves(lines);
-    std::string all;
-    for (const std::string& line : lines) {
-        all += "\n" + line.substr(line.find(" mode="));
-    }
-    std::string positions;
-    for (const POINT p : visited) {
-        positions += " " + Number(p.x) + "," + Number(p.y);
-    }
-    ASSERT_EQ(moves.size() + 1, visited.size()) << "one command for each move; cursor at" << positions << all;
-    int sumX = 0;
-    int sumY = 0;
-    for (size_t i = 0; i < moves.size(); ++i) {
-        SCOPED_TRACE(moves[i]);
-        EXPECT_EQ(LogField(moves[i], "dx"), Number(visited[i + 1].x - visited[i].x));
-        EXPECT_EQ(LogField(moves[i], "dy"), Number(visited[i + 1].y - visited[i].y));
-        sumX += std::stoi(LogField(moves[i], "dx"));
-        sumY += std::stoi(LogField(moves[i], "dy"));
-    }
-    EXPECT_EQ(sumX, visited.back().x - visited.front().x);
-    EXPECT_EQ(sumY, visited.back().y - visited.front().y);
-}
 
 const std::vector<POINT> STEPS = {{12, 0}, {0, 9}, {-7, 5}, {25, -14}, {-3, -3}};
 
@@ -320,7 +240,7 @@ TEST_F(ViewerInput, WheelZoomsByNotchesOverThePictureOnly) {
     ASSERT_EQ(lines.size(), 3u);
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
-        EXPECT_EQ(Origin(lines[i]), MailslotOrigin());
+        EXPECT_EQ(CommandOrigin(lines[i]), MailslotOrigin());
         EXPECT_EQ(LogField(lines[i], "mode"), Number(MODE_ZOOM));
         EXPECT_EQ(LogField(lines[i], "dx"), turns[i].notches);
         EXPECT_EQ(LogField(lines[i], "dy"), "0");
@@ -342,7 +262,7 @@ TEST_F(ViewerInput, WithoutMailslotTheCommandsGoOverUdpNumberedFrom1) {
     const std::vector<std::string> lines = SettledLog();
     const std::string origin = "udp port=" + Number(port);
     ExpectDragCommands(std::vector<std::string>(lines.begin(), lines.end() - 1), visited, MODE_LOOK, origin);
-    EXPECT_EQ(Origin(lines.back()), origin);
+    EXPECT_EQ(CommandOrigin(lines.back()), origin);
     EXPECT_EQ(LogField(lines.back(), "mode"), Number(MODE_ZOOM));
     EXPECT_EQ(LogField(lines.back(), "dx"), "-1");
     EXPECT_EQ(LogField(lines.back(), "dy"), "0");

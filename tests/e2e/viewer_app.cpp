@@ -53,6 +53,15 @@ RECT ClientSize(HWND window) {
     return client;
 }
 
+bool ColoursClose(COLORREF a, COLORREF b, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int PictureHeight(int clientHeight, int band = BAND_HEIGHT) {
     return clientHeight - band > 1 ? clientHeight - band : 1;
 }
@@ -244,7 +253,12 @@ RECT FitRectangle(int clientWidth, int clientHeight, int frameWidth, int frameHe
     return RECT{x, y, x + dw, y + dh};
 }
 
-std::string PictureFaults(const Pixels& client, const RECT& fit, int band, COLORREF upper, COLORREF lower) {
+std::string PictureFaults(const Pixels& client,
+                          const RECT& fit,
+                          int band,
+                          COLORREF upper,
+                          COLORREF lower,
+                          int tolerance) {
     std::string faults;
     size_t count = 0;
     auto fault = [&](int x, int y, COLORREF wanted) {
@@ -267,7 +281,7 @@ std::string PictureFaults(const Pixels& client, const RECT& fit, int band, COLOR
                 continue;
             }
             const COLORREF wanted = !inside ? BLACK : y < middle ? upper : lower;
-            if (client.At(x, y) != wanted) {
+            if (!ColoursClose(client.At(x, y), wanted, inside ? tolerance : 0)) {
                 fault(x, y, wanted);
             }
         }

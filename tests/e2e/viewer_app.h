@@ -114,5 +114,11 @@ RECT FitRectangle(int clientWidth,
 
 // What is wrong with the client area when the frame should fill `fit` below a band `band` high (0 in
 // compact mode): its upper half `upper` and lower half `lower` (the same for a solid frame), black around
-// it, the band's separator in its last row; "" when nothing is.
-std::string PictureFaults(const Pixels& client, const RECT& fit, int band, COLORREF upper, COLORREF lower);
+// it, the band's separator in its last row; "" when nothing is. The frame's pixels may be off by
+// `tolerance` in each channel, for a source whose runtime compresses the picture.
+std::string PictureFaults(const Pixels& client,
+                          const RECT& fit,
+                          int band,
+                          COLORREF upper,
+                          COLORREF lower,
+                          int tolerance = 0);

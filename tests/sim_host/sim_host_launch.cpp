@@ -52,16 +52,6 @@ std::vector<wchar_t> EnvironmentBlock(const EnvironmentChanges& changes) {
     return block;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;  // a last line without its line end is still being written
-}
-
 }  // namespace
 
 std::wstring UniqueTempPath(const std::wstring& stem, const std::wstring& suffix) {
@@ -177,7 +167,7 @@ bool SimHost::Start(const std::vector<std::wstring>& args) {
 }
 
 std::vector<std::string> SimHost::LogLines() const {
-    return SplitLines(ReadWholeFile(logPath_));
+    return CompleteLines(logPath_);
 }
 
 std::vector<std::string> SimHost::WaitForLogLines(size_t count, DWORD timeoutMs) const {
@@ -192,7 +182,7 @@ std::vector<std::string> SimHost::WaitForLogLines(size_t count, DWORD timeoutMs)
 
 std::vector<std::pair<std::string, std::string>> SimHost::Sources() const {
     std::vector<std::pair<std::string, std::string>> sources;
-    for (const std::string& line : SplitLines(ReadWholeFile(readyPath_))) {
+    for (const std::string& line : CompleteLines(readyPath_)) {
         if (line.rfind("started ", 0) == 0) {
             continue;
         }
@@ -203,7 +193,7 @@ std::vector<std::pair<std::string, std::string>> SimHost::Sources() const {
 }
 
 ULONGLONG SimHost::StartTick() const {
-    const std::vector<std::string> lines = SplitLines(ReadWholeFile(readyPath_));
+    const std::vector<std::string> lines = CompleteLines(readyPath_);
     return !lines.empty() && lines[0].rfind("started ", 0) == 0 ? std::stoull(lines[0].substr(8)) : 0;
 }
 
@@ -221,6 +211,17 @@ std::string ReadWholeFile(const std::wstring& path) {
     }
     CloseHandle(file);
     return text;
+}
+
+std::vector<std::string> CompleteLines(const std::wstring& path) {
+    const std::string text = ReadWholeFile(path);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;  // a last line without its line end is still being written
 }
 
 uint16_t FreeUdpPort() {

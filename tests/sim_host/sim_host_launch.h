@@ -85,6 +85,9 @@ class SimHost {
 // The whole file, or "" when it cannot be read; shared reading, since the writer keeps it open.
 std::string ReadWholeFile(const std::wstring& path);
 
+// The lines of a file that another process may still be writing, without a last line that has no line end.
+std::vector<std::string> CompleteLines(const std::wstring& path);
+
 // A UDP port on 127.0.0.1 that nobody holds right now: other test runs on this machine bind theirs too.
 uint16_t FreeUdpPort();
 
