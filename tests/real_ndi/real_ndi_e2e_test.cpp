@@ -33,15 +33,11 @@ constexpr int MODE_ZOOM = 4;
 
 const std::vector<POINT> STEPS = {{12, 0}, {0, 9}, {-7, 5}, {25, -14}};
 
-std::wstring Wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
 // Reads the host's mailslot the way the simulated host does, each message as one log line.
 class MailslotReader {
   public:
     explicit MailslotReader(const std::string& cameraId) : origin_("mailslot camera=" + cameraId) {
-        slot_ = CreateMailslotW(Wide("\\\\.\\mailslot\\VANTREL.Camera." + cameraId).c_str(), 0, 0, nullptr);
+        slot_ = CreateMailslotW(WidenAscii("\\\\.\\mailslot\\VANTREL.Camera." + cameraId).c_str(), 0, 0, nullptr);
     }
     ~MailslotReader() {
         if (slot_ != INVALID_HANDLE_VALUE) {
@@ -124,10 +120,10 @@ class RealNdiViewer : public ViewerTest {
     bool StartViewer() { return StartOnRealRuntime(app); }
 
     std::vector<std::wstring> ExpectedItems(bool withCamera) const {
-        std::vector<std::wstring> items = {L"Viewport (automatic)", Wide(ListedName(PLAIN_NAME))};
+        std::vector<std::wstring> items = {L"Viewport (automatic)", WidenAscii(ListedName(PLAIN_NAME))};
         if (withCamera) {
             // The label drops both tags, in the form the runtime lists them.
-            items.push_back(Wide(ListedName("VANTREL - Viewport")));
+            items.push_back(WidenAscii(ListedName("VANTREL - Viewport")));
         }
         return items;
     }

@@ -2,11 +2,10 @@
 
 #include <ws2tcpip.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "tests/ndi_double/listed_names.h"
 #include "tests/sim_host/sim_host_launch.h"
 
 std::string HarnessVariable(const char* name) {
@@ -19,17 +18,7 @@ std::string RealNdiSkipReason() {
 }
 
 std::string ListedName(const std::string& sentName) {
-    std::string machine = HarnessVariable("REAL_NDI_MACHINE");
-    for (char& c : machine) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    std::string name = sentName;
-    for (char& c : name) {
-        if (std::strchr("\\/:*?\"<>|", c) != nullptr) {
-            c = ' ';
-        }
-    }
-    return machine + " (" + name + ")";
+    return ListedSourceName(HarnessVariable("REAL_NDI_MACHINE"), sentName);
 }
 
 std::string PublishRequest(const std::string& key,
