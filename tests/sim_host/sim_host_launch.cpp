@@ -96,8 +96,13 @@ bool ChildProcess::Start(const std::wstring& exe,
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup, &info)) {
+    auto create = [&] {
+        return CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              environment.data(), nullptr, &startup, &info) != 0;
+    };
+    // Wine now and then loses a new process inside its own start-up, before any of the program runs, and says
+    // ERROR_INTERNAL_ERROR (seen once in five full runs); one more try tells that from a program that cannot start.
+    if (!create() && (GetLastError() != ERROR_INTERNAL_ERROR || !create())) {
         return false;
     }
     CloseHandle(info.hThread);
