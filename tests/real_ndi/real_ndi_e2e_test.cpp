@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/camera/camera_test_support.h"
 #include "tests/e2e/camera_drags.h"
 #include "tests/e2e/input_driver.h"
 #include "tests/e2e/viewer_test.h"
@@ -33,35 +34,27 @@ constexpr int MODE_ZOOM = 4;
 
 const std::vector<POINT> STEPS = {{12, 0}, {0, 9}, {-7, 5}, {25, -14}};
 
-// Reads the host's mailslot the way the simulated host does, each message as one log line.
+// The host's mailslot, each message read as one line of the simulated host's log.
 class MailslotReader {
   public:
-    explicit MailslotReader(const std::string& cameraId) : origin_("mailslot camera=" + cameraId) {
-        slot_ = CreateMailslotW(WidenAscii("\\\\.\\mailslot\\VANTREL.Camera." + cameraId).c_str(), 0, 0, nullptr);
-    }
-    ~MailslotReader() {
-        if (slot_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(slot_);
-        }
-    }
-    MailslotReader(const MailslotReader&) = delete;
-    MailslotReader& operator=(const MailslotReader&) = delete;
+    explicit MailslotReader(const std::string& cameraId)
+        : origin_("mailslot camera=" + cameraId), server_(cameraId, 0) {}
 
-    bool Open() const { return slot_ != INVALID_HANDLE_VALUE; }
+    bool Open() const { return server_.IsOpen(); }
 
     // Every message so far.
     std::vector<std::string> Lines() {
-        uint8_t buffer[1024];
-        DWORD read = 0;
-        while (ReadFile(slot_, buffer, sizeof(buffer), &read, nullptr)) {
-            lines_.push_back(CommandLogLine(origin_, buffer, read, DecodeMailslotMessage(buffer, read), false));
+        Bytes message;
+        while (server_.Next(message)) {
+            lines_.push_back(CommandLogLine(origin_, message.data(), message.size(),
+                                            DecodeMailslotMessage(message.data(), message.size()), false));
         }
         return lines_;
     }
 
   private:
     std::string origin_;
-    HANDLE slot_ = INVALID_HANDLE_VALUE;
+    MailslotServer server_;
     std::vector<std::string> lines_;
 };
 
